@@ -1,0 +1,30 @@
+#include "hydro/stages.hpp"
+
+#include "state/run.hpp"
+
+namespace kv {
+
+void allocate_join_arrays(Run&) {}
+
+bool time_loop_head(Run& run) { return run.state.END_OF_RUN; }
+
+void branch_end_columns(Run&) {}
+void pressure_wind_friction(Run&) {}
+void vertical_eddy_viscosity(Run&) {}
+void horizontal_momentum_explicit(Run&) {}
+void water_surface_solution(Run&) {}
+void boundary_update_after_surface(Run&) {}
+void velocity_update(Run&) {}
+bool timestep_control(Run&) { return true; }
+void layer_addition(Run&) {}
+void segment_addition(Run&) {}
+void layer_subtraction(Run&) {}
+void segment_subtraction(Run&) {}
+void balance_accumulation(Run&) {}
+
+// Until the model time advances, a run takes a single step.
+void end_of_step_update(Run& run) { run.state.END_OF_RUN = true; }
+
+void run_termination(Run& run) { run.diagnostics.normal_end(); }
+
+}  // namespace kv

@@ -1,0 +1,32 @@
+#include "input/cards.hpp"
+
+#include "state/run.hpp"
+
+namespace kv::input {
+
+void CardReader::read(std::string_view card, std::string_view layout, const CardTargets& targets) {
+  card_ = std::string(card);
+  first_line_ = in_.line_number() + 1;
+  io::read_record(in_, io::layout(layout), targets.span());
+}
+
+void CardReader::require(long value, long lo, long hi, int field, std::string_view name, long item) const {
+  if (value >= lo && value <= hi) return;
+  refuse(value, field, name, item, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
+}
+
+void CardReader::require(bool ok, long value, int field, std::string_view name, std::string_view why,
+                         long item) const {
+  if (!ok) refuse(value, field, name, item, why);
+}
+
+void CardReader::refuse(long value, int field, std::string_view name, long item, std::string_view why) const {
+  std::string text = in_.name() + ", " + card_;
+  if (item > 0) text += " item " + std::to_string(item);
+  text += " (from line " + std::to_string(first_line_) + "), field " + std::to_string(field) + " (" +
+          std::string(name) + "): the value " + std::to_string(value) + " " + std::string(why);
+  io::write_record(run_.diagnostics.error(), io::layout("(A)"), {text});
+  run_.diagnostics.fatal_stop("invalid value in " + card_);
+}
+
+}  // namespace kv::input

@@ -1,0 +1,137 @@
+// Multi-dimensional arrays of the model state: contiguous storage, 1-based
+// indices, first index fastest (column order), extents stored with the data.
+// An ArrayRef is a non-owning window with its own extents (the named views and
+// any routine argument); an Array owns its storage and is an ArrayRef onto it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+
+namespace kv {
+
+using Index = std::int64_t;
+
+[[noreturn]] inline void array_index_fault(Index i, int dim, Index extent) {
+  std::fprintf(stderr, "array index %lld out of range 1..%lld in dimension %d\n",
+               static_cast<long long>(i), static_cast<long long>(extent), dim + 1);
+  std::abort();
+}
+
+template <class T, int R>
+class ArrayRef {
+  static_assert(R >= 1, "arrays have at least one index");
+
+ public:
+  using value_type = T;
+  static constexpr int rank = R;
+
+  ArrayRef() { ext_.fill(0); }
+  ArrayRef(T* data, const std::array<Index, R>& ext) : data_(data), ext_(ext) {}
+
+  Index extent(int d) const { return ext_[static_cast<std::size_t>(d)]; }
+  const std::array<Index, R>& extents() const { return ext_; }
+  Index size() const {
+    Index n = 1;
+    for (Index e : ext_) n *= e;
+    return n;
+  }
+  bool empty() const { return size() == 0; }
+  T* data() const { return data_; }
+  T* begin() const { return data_; }
+  T* end() const { return data_ + size(); }
+
+  template <class... I>
+  T& operator()(I... idx) const {
+    static_assert(sizeof...(I) == R, "wrong number of indices");
+    return data_[offset({static_cast<Index>(idx)...})];
+  }
+
+  // Plane k of the last index, with the same leading extents and storage.
+  ArrayRef<T, R - 1> plane(Index k) const
+    requires(R > 1)
+  {
+    std::array<Index, R - 1> e{};
+    for (int d = 0; d < R - 1; ++d) e[d] = ext_[d];
+    check(k, R - 1);
+    const Index n = ArrayRef<T, R - 1>(nullptr, e).size();
+    return ArrayRef<T, R - 1>(n == 0 ? nullptr : data_ + (k - 1) * n, e);
+  }
+
+  // Planes first..last of the last index (a group of consecutive slices); an
+  // empty range gives an empty view that never points past the storage.
+  ArrayRef<T, R> planes(Index first, Index last) const {
+    std::array<Index, R> e = ext_;
+    e[R - 1] = last >= first ? last - first + 1 : 0;
+    if (e[R - 1] == 0) return ArrayRef<T, R>(nullptr, e);
+    check(first, R - 1);
+    check(last, R - 1);
+    Index n = 1;
+    for (int d = 0; d < R - 1; ++d) n *= ext_[d];
+    return ArrayRef<T, R>(n == 0 ? nullptr : data_ + (first - 1) * n, e);
+  }
+
+  void fill(const T& v) const {
+    const Index n = size();
+    for (Index i = 0; i < n; ++i) data_[i] = v;
+  }
+
+ protected:
+  T* data_ = nullptr;
+  std::array<Index, R> ext_;
+
+  static void check([[maybe_unused]] Index i, [[maybe_unused]] int d, [[maybe_unused]] Index e) {
+#ifdef KV_BOUNDS_CHECK
+    if (i < 1 || i > e) array_index_fault(i, d, e);
+#endif
+  }
+  void check(Index i, int d) const { check(i, d, ext_[static_cast<std::size_t>(d)]); }
+
+  Index offset(const std::array<Index, R>& idx) const {
+    Index off = 0;
+    Index stride = 1;
+    for (int d = 0; d < R; ++d) {
+      check(idx[d], d);
+      off += (idx[d] - 1) * stride;
+      stride *= ext_[d];
+    }
+    return off;
+  }
+};
+
+template <class T, int R>
+class Array : public ArrayRef<T, R> {
+ public:
+  Array() = default;
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  Array(Array&&) = default;
+  Array& operator=(Array&&) = default;
+
+  // Size the array; an extent below 0 counts as 0. Every element gets `v`.
+  template <class... E>
+  void resize(E... extents) {
+    static_assert(sizeof...(E) == R, "wrong number of extents");
+    resize_to(std::array<Index, R>{static_cast<Index>(extents)...});
+  }
+  void resize_to(std::array<Index, R> ext, const T& v = T{}) {
+    Index n = 1;
+    for (auto& e : ext) {
+      if (e < 0) e = 0;
+      n *= e;
+    }
+    store_.reset(n > 0 ? new T[static_cast<std::size_t>(n)] : nullptr);
+    this->data_ = store_.get();
+    this->ext_ = ext;
+    for (Index i = 0; i < n; ++i) this->data_[i] = v;
+  }
+
+ private:
+  std::unique_ptr<T[]> store_;
+};
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+// The model state: one record of dimensions, scalars, arrays and named views
+// that every stage reads and writes by name. Each item is declared once, as a
+// row of a table file in state/tables/; the members, the sizing and the named
+// views all expand from those rows:
+//
+//   KV_SCALAR(TYPE, NAME, INITIAL)                  a scalar with its value at construction
+//   KV_ARRAY(TYPE, NAME, RANK, (EXTENT, ...))       an owned array; extents are expressions
+//                                                   over the state's scalars, each below 0
+//                                                   counting as 0
+//   KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE)        plane SLICE of the last index of PARENT
+//   KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST)
+//                                                   planes FIRST..LAST of PARENT's last index,
+//                                                   keeping PARENT's rank
+//
+// TYPE is one of real, integer, logical, text1 .. text72 (state/types.hpp). The
+// zero start values are rows of tables/start_values.def:
+//
+//   KV_START(BLOCK, NAME, VALUE)   BLOCK A (every run), B (fresh run only), C (every run)
+//
+// where NAME is any scalar, array or view and VALUE the value every element gets.
+#pragma once
+
+#include "state/types.hpp"
+
+namespace kv {
+
+struct ModelState {
+#define KV_SCALAR(TYPE, NAME, INITIAL) TYPE NAME = INITIAL;
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS) Array<TYPE, RANK> NAME;
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE) ArrayRef<TYPE, RANK> NAME;
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST) ArrayRef<TYPE, RANK> NAME;
+#include "state/tables/all_tables.def"
+#undef KV_SCALAR
+#undef KV_ARRAY
+#undef KV_VIEW
+#undef KV_VIEW_GROUP
+
+  // Title: lines 1 to 10 from the title card, line 11 the run stamp. Read
+  // before the sizing stage, so it has its fixed extent from construction.
+  Array<text72, 1> TITLE;
+
+  ModelState() { TITLE.resize(11); }
+  ModelState(const ModelState&) = delete;
+  ModelState& operator=(const ModelState&) = delete;
+
+  // Start-up stage 2's derived values: the constituent axis in table order,
+  // then the counts that follow from the dimension cards.
+  void derive_constituent_axis();
+  // Start-up stage 3: sizes every array in table order and binds the named
+  // views between the first block of arrays and the rest.
+  void allocate();
+  // Start-up stage 10: the zero start values; block B only on a fresh run.
+  void set_start_values(bool restart_in);
+};
+
+}  // namespace kv

@@ -1,0 +1,11 @@
+#include "structures/stages.hpp"
+
+#include "state/run.hpp"
+
+namespace kv {
+
+void allocate_pipe_solver(Run&) {}
+void allocate_pipe_state(Run&) {}
+void hydraulic_devices(Run&) {}
+
+}  // namespace kv

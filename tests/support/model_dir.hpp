@@ -1,0 +1,79 @@
+// A scratch model directory for tests that run the korvandela program on files
+// written by the test, and read back what it writes.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace kvtest {
+
+struct ProgramResult {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class ModelDir {
+ public:
+  explicit ModelDir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("kv_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ModelDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ModelDir(const ModelDir&) = delete;
+  ModelDir& operator=(const ModelDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream f(path_ / name, std::ios::binary);
+    f << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream f(path_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+  // Copies every file of a model directory of the repository into this one.
+  void copy_example(const std::string& model) const {
+    const auto from = std::filesystem::path(KV_EXAMPLES_DIR) / model;
+    for (const auto& e : std::filesystem::directory_iterator(from))
+      std::filesystem::copy(e.path(), path_ / e.path().filename(),
+                            std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Runs korvandela in this directory with no arguments.
+  ProgramResult run() const {
+    const std::string cmd = "cd '" + path_.string() + "' && '" + std::string(KV_PROGRAM_PATH) +
+                            "' >.stdout 2>.stderr </dev/null";
+    ProgramResult r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read(".stdout");
+    r.err = read(".stderr");
+    std::filesystem::remove(path_ / ".stdout");
+    std::filesystem::remove(path_ / ".stderr");
+    return r;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kvtest
