@@ -11,9 +11,9 @@
 //               Fw.0 keeps its point ("4."). In a Fw.d field the zero before
 //               the point is dropped only when the field is one column short.
 //   Ew.d        sign, "0.", d digits, "E", exponent sign, two digits
-//               ("  0.12345000E+04" for E15.8 of 1234.5); a three-digit exponent
-//               drops the "E" ("0.1+100"); the zero before the point is dropped
-//               when the field is one column short.
+//               (" 0.12345000E+04" for E15.8 of 1234.5); a three-digit exponent
+//               drops the "E" (" 0.100000+101" for E13.6 of 1e100); the zero
+//               before the point is dropped when the field is one column short.
 //   Gw.d        a value that rounds to d significant digits within
 //               0.1 <= |x| < 10**d is written F(w-4).(d-k) followed by four
 //               blanks, k being its number of digits before the point; 0 is
@@ -81,6 +81,7 @@ class Layout {
   const LayoutNode& root() const { return *root_; }
 
  private:
+  Layout() = default;  // only parsing makes one
   std::string text_;
   std::shared_ptr<const LayoutNode> root_;
 };

@@ -221,8 +221,8 @@ const char* kind_name(Value::Kind k) {
 template <class Sink>
 class Writer {
  public:
-  Writer(const Layout& layout, std::span<const Value> values, std::string& line, Sink& sink)
-      : layout_(layout), values_(values), line_(line), sink_(sink) {
+  Writer(const Layout& layout, std::span<const Value> values, std::string& line, Field& field, Sink& sink)
+      : layout_(layout), values_(values), line_(line), field_(field), sink_(sink) {
     line_.clear();
   }
 
@@ -303,15 +303,16 @@ class Writer {
   std::size_t next_ = 0;
   std::string& line_;
   std::size_t pos_ = 0;
-  Field field_;
+  Field& field_;
   Sink& sink_;
 };
 
 template <class Sink>
 void run_writer(const Layout& layout, std::span<const Value> values, Sink& sink) {
-  // Reused between records: formatting a line allocates only while the buffer grows.
+  // Reused between records: formatting a line allocates only while the buffers grow.
   static std::string line;
-  Writer<Sink> w(layout, values, line, sink);
+  static Field field;
+  Writer<Sink> w(layout, values, line, field, sink);
   w.run();
 }
 
