@@ -6,8 +6,6 @@ namespace kv {
 
 // Stages whose work is still to come run as empty steps, so the frame keeps
 // its order while the subsystems land one by one.
-void read_bathymetry_files(Run&) {}
-void start_time_setup(Run&) {}
 void initial_state_setup(Run&) {}
 void read_initial_profiles(Run&) {}
 

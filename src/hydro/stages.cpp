@@ -6,7 +6,6 @@ namespace kv {
 
 void allocate_join_arrays(Run&) {}
 
-bool time_loop_head(Run& run) { return run.state.END_OF_RUN; }
 
 void branch_end_columns(Run&) {}
 void pressure_wind_friction(Run&) {}

@@ -27,7 +27,7 @@ static_assert(holds<decltype(ModelState::SEGMENT_NUMBER_TEXT), text8>);
 static_assert(holds<decltype(ModelState::ALGAE_AMMONIUM_PREFERENCE_OPTION), integer>);
 static_assert(holds<decltype(ModelState::EPIPHYTON_AMMONIUM_PREFERENCE_OPTION), integer>);
 static_assert(holds<decltype(ModelState::HYDRO_FIELD_NAME), text43>);
-static_assert(holds<decltype(ModelState::HYDRO_FIELD_UNIT), text9>);
+static_assert(holds<decltype(ModelState::HYDRO_FIELD_FORMAT), text9>);
 static_assert(holds<decltype(ModelState::KINETIC_FLUX_NAME), text45>);
 static_assert(holds<decltype(ModelState::KINETIC_FLUX_OUTPUT_LIST), integer>);
 static_assert(holds<decltype(ModelState::TRIBUTARY_CONSTITUENT_TABLE), integer>);
@@ -167,7 +167,7 @@ TEST(SegmentGroupCellArrays, EveryArrayHasTheShapeOfItsDimensions) {
                   ROW(EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION)});
 
     // Fixed sizes: 15 hydrodynamic fields, 73 kinetic fluxes, 23 derived constituents.
-    expect_shape({15}, {ROW(HYDRO_FIELD_NAME), ROW(HYDRO_FIELD_UNIT)});
+    expect_shape({15}, {ROW(HYDRO_FIELD_NAME), ROW(HYDRO_FIELD_FORMAT)});
     expect_shape({73}, {ROW(KINETIC_FLUX_NAME)});
     expect_shape({73, W}, {ROW(KINETIC_FLUX_OUTPUT_LIST)});
     expect_shape({23}, {ROW(DERIVED_NAME), ROW(DERIVED_SHORT_NAME), ROW(DERIVED_OUTPUT_MULTIPLIER),

@@ -1,0 +1,126 @@
+// The outlet structures of the branches and the cards of the pipes,
+// spillways, gates and pumps.
+#include <string_view>
+
+#include "input/cards.hpp"
+#include "input/control_cards.hpp"
+#include "input/control_cards_checks.hpp"
+#include "state/run.hpp"
+
+namespace kv::input {
+
+namespace {
+
+// A structure list: the blank and heading lines, then one read per branch of
+// that branch's structure count (a branch without structures still takes its
+// line).
+template <class A>
+void read_structure_list(CardReader& cards, const ModelState& s, std::string_view card, std::string_view layout,
+                         const A& array) {
+  cards.read(card, "(/)", CardTargets());
+  for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb)
+    cards.read(card, layout, CardTargets().list(s.BRANCH_STRUCTURE_COUNT(jb), array.plane(jb)));
+}
+
+// The two segments of each device of a kind: the upstream one inside a
+// branch, the downstream one inside a branch or 0 (out of the model).
+template <class A>
+void check_device_segments(const CardReader& cards, const ModelState& s, Index count, const A& up, const A& dn,
+                           std::string_view up_name, std::string_view dn_name) {
+  for (Index d = 1; d <= count; ++d) {
+    require_branch_segment(cards, s, up(d), 1, up_name, d, false);
+    require_branch_segment(cards, s, dn(d), 2, dn_name, d, true);
+  }
+}
+
+}  // namespace
+
+void read_structure_cards(Run& run, CardReader& cards) {
+  ModelState& s = run.state;
+
+  cards.read("BRANCH_STRUCTURE_COUNT_CARD", "(//(8X,I8))",
+             CardTargets().per_item(s.BRANCH_COUNT, s.BRANCH_STRUCTURE_COUNT));
+  for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb)
+    cards.require(s.BRANCH_STRUCTURE_COUNT(jb), 0, s.BRANCH_STRUCTURE_MAX, 1, "BRANCH_STRUCTURE_COUNT", jb);
+
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_1", "(:8X,9A8)", s.BRANCH_STRUCTURE_SWITCH_B);
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_2", "(:8X,9I8)", s.BRANCH_STRUCTURE_INDEX_A);
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_3", "(:8X,9I8)", s.BRANCH_STRUCTURE_INDEX_B);
+  read_structure_list(cards, s, "STRUCTURE_SINK_TYPE_CARD", "(:8X,9A8)", s.BRANCH_STRUCTURE_SWITCH_A);
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_5", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_A);
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_6", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_B);
+
+  // Pipes.
+  cards.read("PIPE_CARD", "(//(:8X,2I8,6F8.0,A8))",
+             CardTargets().per_item(s.PIPE_COUNT, s.PIPE_UP_SEGMENT, s.PIPE_DN_SEGMENT, s.PIPE_UP_INVERT,
+                                    s.PIPE_DN_INVERT, s.PIPE_DIAMETER, s.PIPE_LENGTH, s.PIPE_MANNING_N,
+                                    s.PIPE_MINOR_LOSS, s.PIPE_DOWN_SWITCH));
+  check_device_segments(cards, s, s.PIPE_COUNT, s.PIPE_UP_SEGMENT, s.PIPE_DN_SEGMENT, "PIPE_UP_SEGMENT",
+                        "PIPE_DN_SEGMENT");
+  cards.read("PIPE_UPSTREAM_WITHDRAWAL_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.PIPE_COUNT, s.PIPE_UP_PLACEMENT, s.PIPE_UP_TOP_ELEVATION,
+                                    s.PIPE_UP_BOTTOM_ELEVATION, s.PIPE_UP_TOP_LAYER_LIMIT,
+                                    s.PIPE_UP_BOTTOM_LAYER_LIMIT));
+  cards.read("PIPE_DOWNSTREAM_INFLOW_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.PIPE_COUNT, s.PIPE_DN_PLACEMENT, s.PIPE_DN_TOP_ELEVATION,
+                                    s.PIPE_DN_BOTTOM_ELEVATION, s.PIPE_DN_TOP_LAYER_LIMIT,
+                                    s.PIPE_DN_BOTTOM_LAYER_LIMIT));
+
+  // Spillways.
+  cards.read("SPILLWAY_CARD", "(//(:8X,2I8,5F8.0,A8))",
+             CardTargets().per_item(s.SPILLWAY_COUNT, s.SPILLWAY_UP_SEGMENT, s.SPILLWAY_DN_SEGMENT,
+                                    s.SPILLWAY_CREST, s.SPILLWAY_FLOW_PARAMETER_1, s.SPILLWAY_FLOW_PARAMETER_2,
+                                    s.SPILLWAY_FLOW_PARAMETER_3, s.SPILLWAY_FLOW_PARAMETER_4,
+                                    s.SPILLWAY_DOWN_SWITCH));
+  check_device_segments(cards, s, s.SPILLWAY_COUNT, s.SPILLWAY_UP_SEGMENT, s.SPILLWAY_DN_SEGMENT,
+                        "SPILLWAY_UP_SEGMENT", "SPILLWAY_DN_SEGMENT");
+  cards.read("SPILLWAY_UPSTREAM_WITHDRAWAL_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.SPILLWAY_COUNT, s.SPILLWAY_UP_PLACEMENT, s.SPILLWAY_UP_TOP_ELEVATION,
+                                    s.SPILLWAY_UP_BOTTOM_ELEVATION, s.SPILLWAY_UP_TOP_LAYER_LIMIT,
+                                    s.SPILLWAY_UP_BOTTOM_LAYER_LIMIT));
+  cards.read("SPILLWAY_DOWNSTREAM_INFLOW_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.SPILLWAY_COUNT, s.SPILLWAY_DN_PLACEMENT, s.SPILLWAY_DN_TOP_ELEVATION,
+                                    s.SPILLWAY_DN_BOTTOM_ELEVATION, s.SPILLWAY_DN_TOP_LAYER_LIMIT,
+                                    s.SPILLWAY_DN_BOTTOM_LAYER_LIMIT));
+  cards.read("SPILLWAY_GAS_CARD", "(//(:8X,A8,I8,3F8.0))",
+             CardTargets().per_item(s.SPILLWAY_COUNT, s.SPILLWAY_GAS_SWITCH, s.SPILLWAY_GAS_EQUATION,
+                                    s.SPILLWAY_GAS_COEFFICIENT_A, s.SPILLWAY_GAS_COEFFICIENT_B,
+                                    s.SPILLWAY_GAS_COEFFICIENT_C));
+
+  // Gates.
+  cards.read("GATE_CARD", "(//(:8X,2I8,7F8.0,A8))",
+             CardTargets().per_item(s.GATE_COUNT, s.GATE_UP_SEGMENT, s.GATE_DN_SEGMENT, s.GATE_SILL,
+                                    s.GATE_FLOW_PARAMETER_1, s.GATE_FLOW_PARAMETER_2, s.GATE_FLOW_PARAMETER_3,
+                                    s.GATE_FLOW_PARAMETER_4, s.GATE_FLOW_PARAMETER_5, s.GATE_FLOW_PARAMETER_6,
+                                    s.GATE_DOWN_SWITCH));
+  check_device_segments(cards, s, s.GATE_COUNT, s.GATE_UP_SEGMENT, s.GATE_DN_SEGMENT, "GATE_UP_SEGMENT",
+                        "GATE_DN_SEGMENT");
+  cards.read("GATE_WEIR_CARD", "(//(:8X,4F8.0,A8))",
+             CardTargets().per_item(s.GATE_COUNT, s.GATE_OPENING_PARAMETER_1, s.GATE_OPENING_PARAMETER_2,
+                                    s.GATE_OPENING_PARAMETER_3, s.GATE_OPENING_PARAMETER_4,
+                                    s.GATE_DYNAMIC_SILL_SWITCH));
+  cards.read("GATE_UPSTREAM_WITHDRAWAL_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.GATE_COUNT, s.GATE_UP_PLACEMENT, s.GATE_UP_TOP_ELEVATION,
+                                    s.GATE_UP_BOTTOM_ELEVATION, s.GATE_UP_TOP_LAYER_LIMIT,
+                                    s.GATE_UP_BOTTOM_LAYER_LIMIT));
+  cards.read("GATE_DOWNSTREAM_INFLOW_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.GATE_COUNT, s.GATE_DN_PLACEMENT, s.GATE_DN_TOP_ELEVATION,
+                                    s.GATE_DN_BOTTOM_ELEVATION, s.GATE_DN_TOP_LAYER_LIMIT,
+                                    s.GATE_DN_BOTTOM_LAYER_LIMIT));
+  cards.read("GATE_GAS_CARD", "(//(:8X,A8,I8,3F8.0))",
+             CardTargets().per_item(s.GATE_COUNT, s.GATE_GAS_SWITCH, s.GATE_GAS_EQUATION, s.GATE_GAS_COEFFICIENT_A,
+                                    s.GATE_GAS_COEFFICIENT_B, s.GATE_GAS_COEFFICIENT_C));
+
+  // Pumps.
+  cards.read("PUMP_CARD", "(//(:8X,2I8,6F8.0,A8))",
+             CardTargets().per_item(s.PUMP_COUNT, s.PUMP_UP_SEGMENT, s.PUMP_DN_SEGMENT, s.PUMP_PARAMETER_1,
+                                    s.PUMP_PARAMETER_2, s.PUMP_PARAMETER_3, s.PUMP_PARAMETER_4, s.PUMP_PARAMETER_5,
+                                    s.PUMP_PARAMETER_6, s.PUMP_DOWN_SWITCH));
+  check_device_segments(cards, s, s.PUMP_COUNT, s.PUMP_UP_SEGMENT, s.PUMP_DN_SEGMENT, "PUMP_UP_SEGMENT",
+                        "PUMP_DN_SEGMENT");
+  cards.read("PUMP_WITHDRAWAL_CARD", "(//(:8X,A8,2F8.0,2I8))",
+             CardTargets().per_item(s.PUMP_COUNT, s.PUMP_PLACEMENT, s.PUMP_TOP_ELEVATION, s.PUMP_BOTTOM_ELEVATION,
+                                    s.PUMP_TOP_LAYER_LIMIT, s.PUMP_BOTTOM_LAYER_LIMIT));
+}
+
+}  // namespace kv::input
