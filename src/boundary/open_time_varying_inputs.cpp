@@ -131,7 +131,6 @@ void open_time_varying_inputs(Run& run) {
 
   // Wind shelter: record 1 in force, record 2 kept.
   in.WIND_SHELTER_FILE_UNIT = open(s.WIND_SHELTER_FILE_NAME);
-  in.open_log_index = run.units.open_log().size() - 1;
   in.WIND_SHELTER_NEXT_DATE = boundary::read_value_record(run, in, in.WIND_SHELTER_FILE_UNIT, *in.continued,
                                                           s.SEGMENT_COUNT, in.WIND_SHELTER_NEXT);
   for (integer i = 1; i <= s.SEGMENT_COUNT; ++i) s.WIND_SHELTER(i) = in.WIND_SHELTER_NEXT(i);

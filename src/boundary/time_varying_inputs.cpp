@@ -1,25 +1,17 @@
 #include "boundary/time_varying_inputs.hpp"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "state/run.hpp"
 
 namespace kv::boundary {
 
 namespace {
-
-// The buffers of each run that has opened its inputs. A run is recognised by
-// its address together with the first open of its open log that the family
-// made, so the buffers of a finished run are never taken for a later run that
-// happens to live at the same address.
-std::map<const Run*, std::unique_ptr<TimeVaryingInputs>>& registry() {
-  static std::map<const Run*, std::unique_ptr<TimeVaryingInputs>> runs;
-  return runs;
-}
 
 template <class T, int R, class... E>
 void size(Array<T, R>& a, E... extents) {
@@ -154,26 +146,14 @@ TimeVaryingInputs& create_time_varying_inputs(Run& run) {
     size(*a, nbr);
   in->head_record_constituents.reserve(static_cast<std::size_t>(std::max<Index>(nct, 0)));
 
-  auto& slot = registry()[&run];
-  slot = std::move(in);
-  return *slot;
+  TimeVaryingInputs& kept = *in;
+  run.time_varying_inputs = std::move(in);
+  return kept;
 }
 
 TimeVaryingInputs& time_varying_inputs(Run& run) {
-  auto& runs = registry();
-  const auto it = runs.find(&run);
-  if (it == runs.end() || !it->second)
-    throw std::logic_error("the time-varying inputs of this run have not been opened");
-  TimeVaryingInputs& in = *it->second;
-  // The wind-shelter file is the first the family opens: the run that opened
-  // the inputs has it in its open log under its unit.
-  const auto& log = run.units.open_log();
-  const bool same_run = in.open_log_index < log.size() &&
-                        log[in.open_log_index].first == in.WIND_SHELTER_FILE_UNIT &&
-                        log[in.open_log_index].second == run.state.WIND_SHELTER_FILE_NAME.trimmed() &&
-                        run.units.is_open(in.WIND_SHELTER_FILE_UNIT);
-  if (!same_run) throw std::logic_error("the time-varying inputs of this run have not been opened");
-  return in;
+  if (!run.time_varying_inputs) throw std::logic_error("the time-varying inputs of this run have not been opened");
+  return static_cast<TimeVaryingInputs&>(*run.time_varying_inputs);
 }
 
 std::span<const real> read_values(Run& run, TimeVaryingInputs& in, integer unit, const io::Layout& layout,

@@ -12,14 +12,11 @@
 #include "io/record.hpp"
 #include "state/types.hpp"
 
-namespace kv {
-struct Run;
-struct ModelState;
-}
+#include "state/run.hpp"
 
 namespace kv::boundary {
 
-struct TimeVaryingInputs {
+struct TimeVaryingInputs final : FamilyData {
   // Record layouts: date and up to 9 values on one line; date and values 1-9,
   // then 9 more per line after 8 unused columns; date and up to 999 values on
   // one line; a shade-table line (label, then 29 values).
@@ -31,10 +28,6 @@ struct TimeVaryingInputs {
   // The record being read: date then values, and the read targets onto it.
   std::vector<real> record;
   std::vector<io::Target> record_targets;
-
-  // Where the run's open log records the opening of the wind-shelter file,
-  // the first file the family opens (identifies the run the buffers belong to).
-  std::size_t open_log_index = static_cast<std::size_t>(-1);
 
   // Wind shelter (stepped; no current record kept).
   integer WIND_SHELTER_FILE_UNIT = 0;

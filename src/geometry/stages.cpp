@@ -6,7 +6,5 @@ namespace kv {
 
 // Stages whose work is still to come run as empty steps, so the frame keeps
 // its order while the subsystems land one by one.
-void initial_state_setup(Run&) {}
-void read_initial_profiles(Run&) {}
 
 }  // namespace kv

@@ -14,16 +14,11 @@ void horizontal_momentum_explicit(Run&) {}
 void water_surface_solution(Run&) {}
 void boundary_update_after_surface(Run&) {}
 void velocity_update(Run&) {}
-bool timestep_control(Run&) { return true; }
 void layer_addition(Run&) {}
 void segment_addition(Run&) {}
 void layer_subtraction(Run&) {}
 void segment_subtraction(Run&) {}
-void balance_accumulation(Run&) {}
 
-// Until the model time advances, a run takes a single step.
-void end_of_step_update(Run& run) { run.state.END_OF_RUN = true; }
 
-void run_termination(Run& run) { run.diagnostics.normal_end(); }
 
 }  // namespace kv

@@ -29,6 +29,11 @@ void balance_accumulation(Run& run);
 void end_of_step_update(Run& run);
 // Normal end: statistics, closing the files, the console line.
 void run_termination(Run& run);
+// The two fatal stops of a step: each writes its record to "kv.err" and ends
+// the run; the program entry prints the abnormal-termination line and exits 1.
+// The waterbody, branch and surface layer of the failure are current.
+[[noreturn]] void unstable_surface_stop(Run& run);
+[[noreturn]] void insufficient_segments_stop(Run& run);
 
 // The time loop, from the first head to the normal end.
 void time_loop(Run& run);

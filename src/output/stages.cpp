@@ -4,12 +4,9 @@
 
 namespace kv {
 
-void open_output_files(Run&) {}
 void reposition_output_on_restart(Run&) {}
 void open_withdrawal_output_files(Run&) {}
 void snapshot_output(Run&) {}
-void waterbody_outputs(Run&) {}
-void time_series_output(Run&) {}
 void withdrawal_output(Run&) {}
 void restart_output(Run&) {}
 

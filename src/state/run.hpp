@@ -6,12 +6,22 @@
 #include "io/files.hpp"
 #include "state/model_state.hpp"
 
+#include <memory>
+
 namespace kv {
+
+// The private work data of a routine family (the time-varying inputs, the
+// transport, the kinetics, the joins, the pipes), held with the run that owns
+// it and created by the family's own set-up call.
+struct FamilyData {
+  virtual ~FamilyData() = default;
+};
 
 struct Run {
   ModelState state;
   io::UnitRegistry units;
   io::Diagnostics diagnostics{units, state.WARNING_WRITTEN};
+  std::unique_ptr<FamilyData> time_varying_inputs;
 
   Run() = default;
   Run(const Run&) = delete;

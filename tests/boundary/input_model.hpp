@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "state/run.hpp"
@@ -33,6 +34,13 @@ inline std::string fields(std::initializer_list<std::string> values) {
   std::string line;
   for (const std::string& v : values) line += std::string(v.size() < 8 ? 8 - v.size() : 0, ' ') + v;
   return line + "\n";
+}
+
+// A number as a short field text ("199.5", "3").
+inline std::string num(double v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
 }
 
 inline std::string header(const std::string& title) { return title + "\n\n    JDAY   VALUE\n"; }

@@ -167,14 +167,20 @@ TEST(OpenFullModel, ConstituentsNotInAFileListStayZero) {
   kv::open_time_varying_inputs(m.run());
   for (int c = 1; c <= s.CONSTITUENT_COUNT; ++c) {
     SCOPED_TRACE("constituent " + std::to_string(c));
-    if (c != 4 && c != 12) EXPECT_EQ(s.CTR(c, 2), 0.0);
+    if (c != 4 && c != 12) {
+      EXPECT_EQ(s.CTR(c, 2), 0.0);
+    }
     EXPECT_EQ(s.CTR(c, 1), 0.0);  // tributary 1 has no concentration file
     if (c != 1 && c != 12) {
       EXPECT_EQ(s.CIN(c, 1), 0.0);
       EXPECT_EQ(s.BRANCH_INFLOW_CONCENTRATION(c, 1), 0.0);
     }
-    if (c != 12) EXPECT_EQ(s.CDT(c, 2), 0.0);
-    if (c != 4) EXPECT_EQ(s.PRECIPITATION_CONCENTRATION(c, 1), 0.0);
+    if (c != 12) {
+      EXPECT_EQ(s.CDT(c, 2), 0.0);
+    }
+    if (c != 4) {
+      EXPECT_EQ(s.PRECIPITATION_CONCENTRATION(c, 1), 0.0);
+    }
     EXPECT_EQ(s.PRECIPITATION_CONCENTRATION(c, 2), 0.0);  // no file for branch 2
   }
 }
@@ -236,7 +242,7 @@ TEST(OpenUnits, TwoTributariesOnlyTheSecondWithConcentrations) {
     s.TRIBUTARY_FLOW_FILE_NAME(t) = "q" + n;
     s.TRIBUTARY_TEMPERATURE_FILE_NAME(t) = "t" + n;
     s.TRIBUTARY_CONCENTRATION_FILE_NAME(t) = "c" + n;
-    for (const std::string f : {"q" + n, "t" + n, "c" + n})
+    for (const std::string& f : {"q" + n, "t" + n, "c" + n})
       m.write(f, header(f) + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
   }
   kv::open_time_varying_inputs(m.run());
@@ -482,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadBlockCase{"only_age", {{5, "     AGE"}}, "", {0.0}, 0.0},
         // No active constituent at all.
         HeadBlockCase{"no_active", {}, "", {}, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The file layer's stops: its message names the file, the line and the field.
 struct FailureCase {
@@ -520,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"no_second_record", header("q1") + fields({"0.0", "1.0"}),
                                   "q1 line 4: the file ends inside a record"},
                       FailureCase{"header_only", "one\ntwo\n", "q1 line 2: the file ends inside a record"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Indices that would place a value outside its array stop the run with a
 // record in "kv.err" before any file is read.
@@ -541,8 +547,7 @@ TEST_P(RejectedSetups, StopWithARecordInTheErrorFile) {
   m.run().units.flush_all();
   const std::string err = m.dir().read("kv.err");
   EXPECT_NE(err.find(c.record), std::string::npos) << err;
-  EXPECT_TRUE(m.run().units.open_log().empty() ||
-              m.run().units.open_log().back().second == "kv.err");  // no input file opened
+  for (const auto& [unit, name] : m.run().units.open_log()) EXPECT_EQ(name, "kv.err");  // no input file opened
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -561,6 +566,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "branch 1 has 4 outlet structures, more than the 3 of the model"},
         SetupCase{"active_constituent", [](kv::ModelState& s) { s.ACTIVE_CONSTITUENT_LIST(3) = 0; },
                   "active constituent 3 is 0, outside constituents 1 to 14"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -1,0 +1,255 @@
+// The end of an accepted step: the water, energy and mass balances, then the
+// update that makes the new time level the old one, refreshes the step-start
+// copies a rejected step restores, turns the fluxes through internal heads
+// into step volumes, advances the model time and chooses the next step.
+#include <algorithm>
+#include <cmath>
+
+#include "hydro/calendar_date.hpp"
+#include "hydro/stages.hpp"
+#include "io/record.hpp"
+#include "state/run.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr real kSecondsPerDay = 86400.0;
+
+template <class T, int R>
+void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
+  std::copy(from.begin(), from.end(), to.begin());
+}
+
+// The connection segment of every branch whose downstream end is an internal
+// head follows the first active segment of the branch that holds the head.
+void connection_segments(ModelState& s) {
+  for (integer jb = 1; jb <= s.BRANCH_COUNT; ++jb) {
+    const integer head = s.DN_HEAD_SEGMENT(jb);
+    if (head <= 0) continue;
+    for (integer jj = 1; jj <= s.BRANCH_COUNT; ++jj) {
+      if (s.BR_UPSTREAM_SEGMENT(jj) <= head && head <= s.BR_DOWNSTREAM_SEGMENT(jj)) {
+        s.JOIN_BRANCH_INDEX = jj;
+        if (s.CUS(jj) > head) s.DN_CONNECTION_SEGMENT(jb) = s.CUS(jj);
+        break;
+      }
+    }
+  }
+}
+
+void volume_balance(Run& run, integer jb, integer jw) {
+  ModelState& s = run.state;
+  s.VOLSBR(jb) += s.BRANCH_SURFACE_VOLUME_CHANGE(jb);
+  s.VOLTBR(jb) = s.VOLEV(jb) + s.VOLUME_PRECIPITATION(jb) + s.VOLUME_TRIBUTARIES(jb) + s.VOLUME_OUTFLOW(jb) +
+                 s.VOLUME_WITHDRAWALS(jb) + s.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + s.VOLUME_DOWNSTREAM_HEAD(jb) +
+                 s.VOLUME_UPSTREAM_HEAD(jb) + s.VOLUME_INFLOW(jb);
+  s.VOLSR(jw) += s.VOLSBR(jb);
+  s.VOLTR(jw) += s.VOLTBR(jb);
+  s.WATERBODY_STEP_VALUE_A(jw) +=
+      s.VOLUME_INFLOW(jb) + s.VOLUME_TRIBUTARIES(jb) + s.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + s.VOLUME_PRECIPITATION(jb);
+  s.WATERBODY_STEP_VALUE_B(jw) -= s.VOLEV(jb) + s.VOLUME_WITHDRAWALS(jb) + s.VOLUME_OUTFLOW(jb);
+  // The first failed water balance of the run is reported, no later one.
+  const real error = s.VOLSBR(jb) - s.VOLTBR(jb);
+  if (std::fabs(error) > 1000.0 && s.FIRST_BALANCE_PENDING) {
+    io::write_record(run.diagnostics.warnings(), io::layout("(A,F0.3,3(:/A,E15.8,A))"),
+                     {"Computational warning at Julian day = ", s.JDAY, "spatial change  =", s.VOLSBR(jb), " m^3",
+                      "temporal change =", s.VOLTBR(jb), " m^3", "volume error    =", error, " m^3"});
+    s.FIRST_BALANCE_PENDING = false;
+  }
+}
+
+void energy_balance(ModelState& s, integer jb, integer kt) {
+  s.ETBR(jb) = s.BRANCH_REAL_RESTART_A(jb) + s.HEAT_EVAPORATION(jb) + s.HEAT_PRECIPITATION(jb) +
+               s.HEAT_TRIBUTARIES(jb) + s.HEAT_DISTRIBUTED_TRIBUTARY(jb) + s.HEAT_WITHDRAWALS(jb) +
+               s.HEAT_UPSTREAM_HEAD(jb) + s.HEAT_DOWNSTREAM_HEAD(jb) + s.HEAT_INFLOW(jb) + s.HEAT_OUTFLOW(jb) +
+               s.HEAT_SURFACE_EXCHANGE(jb) + s.HEAT_SURFACE_TERM_B(jb) + s.HEAT_ICE(jb);
+  real sum = 0.0;
+  for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
+    real column = s.T2(kt, i) * s.SEGMENT_WORK_D(i);
+    for (integer k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) column += s.T2(k, i) * s.CELL_AREA(k, i);
+    sum += s.SEGMENT_LENGTH(i) * column;
+  }
+  s.ESBR(jb) = sum;
+}
+
+void mass_balance(ModelState& s, integer jb, integer kt) {
+  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+    const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+    real& spatial = s.MASS_BALANCE_SPATIAL(c, jb);
+    real& temporal = s.MASS_BALANCE_TEMPORAL(c, jb);
+    spatial = 0.0;
+    for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
+      const real length = s.SEGMENT_LENGTH(i);
+      for (integer k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
+        const real volume = length * (k == kt ? s.SEGMENT_WORK_D(i) : s.CELL_AREA(k, i));
+        spatial += s.CONSTITUENT_CONC_NEW(k, i, c) * volume;
+        temporal += (s.CONSTITUENT_SS(k, i, c) * volume + s.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, c)) * s.DLT;
+      }
+    }
+  }
+}
+
+// The new level becomes the old one along the branch and its boundary
+// segments; the fluxes through internal heads become the step's volumes.
+void branch_update(ModelState& s, integer jw, integer jb) {
+  const integer kt = s.KT(jw);
+  const integer i1 = s.CUS(jb);
+  const integer i2 = s.BR_DOWNSTREAM_SEGMENT(jb);
+  const real cos_angle = s.BRANCH_COS_ANGLE(jb);
+  const real dlt = s.DLT;
+
+  for (integer i = i1 - 1; i <= i2 + 1; ++i) {
+    s.ELWS(i) = s.LAYER_ELEVATION(kt, i) - s.Z(i) * cos_angle;
+    s.SEGMENT_WORK_B(i) = (s.SURFACE_CELL_WORK_A(i) + s.LAYER_HEIGHT(kt + 1, jw)) / 2.0;
+    s.SURFACE_FACE_THICKNESS(i) = i <= i2 ? (s.SURFACE_LAYER_THICKNESS(i) + s.SURFACE_LAYER_THICKNESS(i + 1)) / 2.0
+                                          : s.SURFACE_LAYER_THICKNESS(i);
+  }
+  copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
+  copy_whole(s.SURFACE_FACE_THICKNESS, s.SEGMENT_WORK_E);
+
+  if (s.UP_HEAD_INTERNAL(jb)) {
+    for (integer k = kt; k <= s.BOTTOM_LAYER(i1 - 1); ++k) {
+      s.UPSTREAM_LAYER_VOLUME(k, jb) = s.UPSTREAM_LAYER_FLOW(k, jb) * dlt;
+      s.UPSTREAM_LAYER_HEAT_VOLUME(k, jb) = s.UPSTREAM_LAYER_HEAT_FLUX(k, jb) * dlt;
+    }
+  }
+  if (s.DN_HEAD_INTERNAL(jb)) {
+    for (integer k = kt; k <= s.BOTTOM_LAYER(i2 + 1); ++k) {
+      s.DOWNSTREAM_LAYER_VOLUME(k, jb) = s.DOWNSTREAM_LAYER_FLOW(k, jb) * dlt;
+      s.DOWNSTREAM_LAYER_HEAT_VOLUME(k, jb) = s.DOWNSTREAM_LAYER_HEAT_FLUX(k, jb) * dlt;
+    }
+  }
+
+  // The kinetics read the concentrations cut at 0; transport carries on with
+  // the uncut ones.
+  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+    const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+    for (integer i = i1 - 1; i <= i2 + 1; ++i) {
+      for (integer k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
+        const real next = s.CONSTITUENT_CONC_NEW(k, i, c);
+        s.CONSTITUENT_CONC_UNCLIPPED(k, i, c) = next;
+        s.CONSTITUENT_CONC(k, i, c) = std::max(0.0, next);
+        s.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, c) = 0.0;
+      }
+    }
+  }
+
+  if (s.UP_HEAD_INTERNAL(jb)) {
+    for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+      const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+      for (integer k = kt; k <= s.BOTTOM_LAYER(i1 - 1); ++k)
+        s.UPSTREAM_LAYER_CONSTITUENT_VOLUME(k, c, jb) = s.UPSTREAM_LAYER_CONSTITUENT_FLUX(k, c, jb) * dlt;
+    }
+  }
+  if (s.DN_HEAD_INTERNAL(jb)) {
+    for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+      const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+      for (integer k = kt; k <= s.BOTTOM_LAYER(i2 + 1); ++k)
+        s.DOWNSTREAM_LAYER_CONSTITUENT_VOLUME(k, c, jb) = s.DOWNSTREAM_LAYER_CONSTITUENT_FLUX(k, c, jb) * dlt;
+    }
+  }
+}
+
+}  // namespace
+
+void balance_accumulation(Run& run) {
+  ModelState& s = run.state;
+  connection_segments(s);
+
+  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
+    s.WATERBODY_STEP_VALUE_A(jw) = 0.0;
+    s.WATERBODY_STEP_VALUE_B(jw) = 0.0;
+    s.VOLSR(jw) = 0.0;
+    s.VOLTR(jw) = 0.0;
+  }
+
+  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
+    const integer kt = s.KT(jw);
+    for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
+      if (s.VOLUME_BALANCE_ON(jw)) volume_balance(run, jb, jw);
+      if (s.VOLSR(jw) != 0.0) s.WATERBODY_VOLUME_BALANCE_A(jw) = (s.VOLTR(jw) - s.VOLSR(jw)) / s.VOLSR(jw) * 100.0;
+    }
+    if (s.ENERGY_BALANCE_ON(jw)) {
+      s.ETR(jw) = 0.0;
+      s.ESR(jw) = 0.0;
+      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
+        energy_balance(s, jb, kt);
+        s.ETR(jw) += s.ETBR(jb);
+        s.ESR(jw) += s.ESBR(jb);
+      }
+    }
+    if (s.MASS_BALANCE_ON(jw)) {
+      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) mass_balance(s, jb, kt);
+    }
+  }
+}
+
+void end_of_step_update(Run& run) {
+  ModelState& s = run.state;
+
+  s.CELL_SOURCE_FLOW.fill(0.0);
+  s.TEMPERATURE_SOURCE_SINK.fill(0.0);
+
+  // The step-start copies of the next step, and the old level of the cells.
+  copy_whole(s.Z, s.SEGMENT_RESTART_REAL_C);
+  copy_whole(s.HORIZONTAL_VELOCITY, s.RESTART_CELL_FIELD_1);
+  copy_whole(s.VERTICAL_VELOCITY, s.RESTART_CELL_FIELD_2);
+  copy_whole(s.T2, s.TEMPERATURE);
+  copy_whole(s.VERTICAL_VISCOSITY, s.RESTART_CELL_FIELD_3);
+  copy_whole(s.SEGMENT_SURFACE_LAYER, s.SEGMENT_RESTART_INT_A);
+  copy_whole(s.SEGMENT_WORK_C, s.SEGMENT_RESTART_REAL_B);
+  copy_whole(s.SURFACE_LAYER_THICKNESS, s.SURFACE_CELL_WORK_A);
+  copy_whole(s.SEGMENT_WORK_D, s.SURFACE_CELL_WORK_B);
+  copy_whole(s.SEGMENT_WORK_F, s.SEGMENT_WORK_G);
+
+  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
+    const integer kt = s.KT(jw);
+    for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) branch_update(s, jw, jb);
+    const integer first = s.WB_FIRST_BRANCH(jw);
+    const integer d = s.BR_DOWNSTREAM_SEGMENT(first);
+    s.ELKT(jw) = s.LAYER_ELEVATION(kt, d) - s.Z(d) * s.BRANCH_COS_ANGLE(first);
+  }
+
+  // The clock.
+  s.NIT += 1;
+  s.MODEL_TIME_SECONDS += s.DLT;
+  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) s.WATERBODY_SAVED_VALUE(jw) += s.DLT;
+  s.JDAY = s.MODEL_TIME_SECONDS / kSecondsPerDay;
+  s.ELTMJD = s.JDAY - s.START_TIME_DAYS;
+  s.END_OF_RUN = s.JDAY >= s.END_TIME_DAYS;
+
+  // The next step: the stable limit scaled by this step's fraction, at least
+  // the minimum, then at most 10 percent above the last uncut step.
+  real next = std::max(s.DLT_MIN_ALLOWED, s.DLT_LIMIT * s.STEP_DLT_FRACTION);
+  next = std::min(next, 1.1 * s.DLT_UNCUT);
+  s.DLTAV = (s.MODEL_TIME_SECONDS - s.START_TIME_DAYS * kSecondsPerDay) / s.NIT;
+  if (next < s.MINDLT) {
+    s.MINDLT = s.DLT_UNCUT;
+    s.JDMIN = s.JDAY;
+  }
+  // At most one entry of the time-step lists per step; an entry beyond the
+  // lists' extent is a date never reached.
+  if (s.DLT_DATE_INDEX + 1 <= s.TIMESTEP_LIST_DATES.extent(0) &&
+      s.JDAY >= s.TIMESTEP_LIST_DATES(s.DLT_DATE_INDEX + 1))
+    s.DLT_DATE_INDEX += 1;
+  const real maximum = s.TIMESTEP_LIST_MAXIMA(s.DLT_DATE_INDEX);
+  s.DLT = std::min(next, maximum);
+  s.DLT_LIMIT = maximum / s.TIMESTEP_LIST_FRACTIONS(s.DLT_DATE_INDEX);
+
+  // The calendar.
+  if (static_cast<integer>(s.JDAY) == s.NEXT_WHOLE_DAY) {
+    s.DAY_NUMBER += 1;
+    s.NEXT_WHOLE_DAY += 1;
+  }
+  if (s.DAY_NUMBER < 40)
+    s.WINTER_PERIOD = false;
+  else if (s.DAY_NUMBER > 300)
+    s.WINTER_PERIOD = true;
+  io::write_text(TextRef(s.GDAY_TEXT), io::layout("(I3)"), {s.GDAY});
+  calendar_date(s);
+
+  if (s.CONSTITUENTS_ON)
+    s.KINETICS_UPDATE = s.CONSTITUENT_UPDATE_INTERVAL >= 1 && s.NIT % s.CONSTITUENT_UPDATE_INTERVAL == 0;
+}
+
+}  // namespace kv
