@@ -60,7 +60,7 @@ integer profile_output_count(const ModelState& s, Index jw) {
 namespace {
 
 // One fault of a listed output segment, written to "kv.err".
-void segment_fault(Run& run, std::initializer_list<io::Value> record, const char* layout) {
+void segment_fault(Run& run, const char* layout, std::initializer_list<io::Value> record) {
   io::write_record(run.diagnostics.error(), io::layout(layout), record);
 }
 
@@ -70,9 +70,9 @@ void segment_fault(Run& run, std::initializer_list<io::Value> record, const char
 bool check_waterbody_list(Run& run, Index jw, const char* kind, integer count, const Array<integer, 2>& segments) {
   const ModelState& s = run.state;
   if (count < 0 || count > segments.extent(0)) {
-    segment_fault(run, {kind, " list of waterbody ", static_cast<long long>(jw), " has ", count,
-                        " entries; it holds 0 to ", static_cast<long long>(segments.extent(0))},
-                  "(A,A,I0,A,I0,A,I0)");
+    segment_fault(run, "(A,A,I0,A,I0,A,I0)",
+                  {kind, " list of waterbody ", static_cast<long long>(jw), " has ", count, " entries; it holds 0 to ",
+                   static_cast<long long>(segments.extent(0))});
     return false;
   }
   bool sound = true;
@@ -82,10 +82,10 @@ bool check_waterbody_list(Run& run, Index jw, const char* kind, integer count, c
     for (Index jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw) && !inside; ++jb)
       inside = s.BR_UPSTREAM_SEGMENT(jb) - 1 <= segment && segment <= s.BR_DOWNSTREAM_SEGMENT(jb) + 1;
     if (inside) continue;
-    segment_fault(run, {kind, " segment ", static_cast<long long>(segment), " (list entry ",
-                        static_cast<long long>(j), ") of waterbody ", static_cast<long long>(jw),
-                        " lies in none of the waterbody's branches, boundary segments included"},
-                  "(2A,I0,A,I0,A,I0,A)");
+    segment_fault(run, "(2A,I0,A,I0,A,I0,A)",
+                  {kind, " segment ", static_cast<long long>(segment), " (list entry ", static_cast<long long>(j),
+                   ") of waterbody ", static_cast<long long>(jw),
+                   " lies in none of the waterbody's branches, boundary segments included"});
     sound = false;
   }
   return sound;
@@ -96,27 +96,27 @@ bool check_time_series_points(Run& run) {
   const integer count = s.TIME_SERIES_SEGMENT_COUNT;
   if (count < 0 || count > s.TIME_SERIES_SEGMENT.extent(0) || count > s.TIME_SERIES_POINT_VALUE.extent(0) ||
       count > s.TIME_SERIES_FILE_UNIT.extent(0)) {
-    segment_fault(run, {"The time-series list has ", count, " points; it holds 0 to ",
-                        static_cast<long long>(s.TIME_SERIES_FILE_UNIT.extent(0))},
-                  "(A,I0,A,I0)");
+    segment_fault(run, "(A,I0,A,I0)",
+                  {"The time-series list has ", count, " points; it holds 0 to ",
+                   static_cast<long long>(s.TIME_SERIES_FILE_UNIT.extent(0))});
     return false;
   }
   bool sound = true;
   for (Index j = 1; j <= count; ++j) {
     const Index segment = s.TIME_SERIES_SEGMENT(j);
     if (waterbody_holding(s, segment, true) == 0) {
-      segment_fault(run, {"Time-series segment ", static_cast<long long>(segment), " (list entry ",
-                          static_cast<long long>(j), ") lies in no waterbody, boundary segments included"},
-                    "(A,I0,A,I0,A)");
+      segment_fault(run, "(A,I0,A,I0,A)",
+                    {"Time-series segment ", static_cast<long long>(segment), " (list entry ",
+                     static_cast<long long>(j), ") lies in no waterbody, boundary segments included"});
       sound = false;
     }
     const real position = s.TIME_SERIES_POINT_VALUE(j);
     if (position < 0.0) {
       const real layer = std::trunc(-position);
       if (!(layer >= 1.0 && layer <= static_cast<real>(s.LAYER_COUNT))) {
-        segment_fault(run, {"Time-series point ", static_cast<long long>(j), " has the position ", position,
-                            ", which names no layer of the grid's layers 1 to ", s.LAYER_COUNT},
-                      "(A,I0,A,F0.3,A,I0)");
+        segment_fault(run, "(A,I0,A,F0.3,A,I0)",
+                      {"Time-series point ", static_cast<long long>(j), " has the position ", position,
+                       ", which names no layer of the grid's layers 1 to ", s.LAYER_COUNT});
         sound = false;
       }
     }
@@ -139,9 +139,9 @@ void check_output_segments(Run& run) {
       sound = check_waterbody_list(run, jw, "Spreadsheet", s.SPREADSHEET_SEGMENT_COUNT(jw), s.SPREADSHEET_SEGMENTS) &&
               sound;
     if (s.GRID_TEXT_ON(jw) && s.GRID_FILE_ASCII(jw) && s.SNAPSHOT_SEGMENT_COUNT(jw) > 200) {
-      segment_fault(run, {"The text grid file of waterbody ", static_cast<long long>(jw), " would have ",
-                          s.SNAPSHOT_SEGMENT_COUNT(jw), " columns, one per snapshot segment; it holds at most 200"},
-                    "(A,I0,A,I0,A)");
+      segment_fault(run, "(A,I0,A,I0,A)",
+                    {"The text grid file of waterbody ", static_cast<long long>(jw), " would have ",
+                     s.SNAPSHOT_SEGMENT_COUNT(jw), " columns, one per snapshot segment; it holds at most 200"});
       sound = false;
     }
   }
@@ -224,10 +224,10 @@ void write_profile_header(Run& run, Index jw) {
 
   s.OUTPUT_SETUP_INTEGER = output::profile_output_count(s, jw);
   write_title(file, s);
-  io::write_record(file, io::layout("(8I8,L2)"),
-                   {s.LAYER_COUNT, segment_count, s.OUTPUT_SETUP_INTEGER, s.CONSTITUENT_COUNT,
-                    s.DERIVED_CONSTITUENT_COUNT, 1 + s.ACTIVE_CONSTITUENT_COUNT + outputs, s.PROFILE_DATE_INDEX(jw),
-                    s.KT(jw), s.CONSTITUENTS_ON});
+  io::write_record(
+      file, io::layout("(8I8,L2)"),
+      {s.LAYER_COUNT, segment_count, s.OUTPUT_SETUP_INTEGER, s.CONSTITUENT_COUNT, s.DERIVED_CONSTITUENT_COUNT,
+       1 + s.ACTIVE_CONSTITUENT_COUNT + outputs, s.PROFILE_DATE_INDEX(jw), s.KT(jw), s.CONSTITUENTS_ON});
 
   std::vector<io::Value> values;
   for (Index j = 1; j <= segment_count; ++j) values.emplace_back(s.PROFILE_SEGMENTS(j, jw));
@@ -255,8 +255,7 @@ void write_profile_header(Run& run, Index jw) {
   values.clear();
   values.emplace_back(1);
   for (Index n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) values.emplace_back(s.ACTIVE_CONSTITUENT_LIST(n) + 1);
-  for (Index n = 1; n <= outputs; ++n)
-    values.emplace_back(s.DERIVED_OUTPUT_LIST(n, jw) + s.CONSTITUENT_COUNT + 1);
+  for (Index n = 1; n <= outputs; ++n) values.emplace_back(s.DERIVED_OUTPUT_LIST(n, jw) + s.CONSTITUENT_COUNT + 1);
   io::write_record(file, io::layout("(20I4)"), values);
 
   values.clear();
@@ -297,7 +296,8 @@ void write_profile_header(Run& run, Index jw) {
       values.clear();
       values.emplace_back(name);
       values.emplace_back(layers);
-      for (Index k = kt; k <= bottom; ++k) values.emplace_back(s.DERIVED_CONC(k, i, d) * s.DERIVED_OUTPUT_MULTIPLIER(d));
+      for (Index k = kt; k <= bottom; ++k)
+        values.emplace_back(s.DERIVED_CONC(k, i, d) * s.DERIVED_OUTPUT_MULTIPLIER(d));
       io::write_record(file, io::layout("(A,I4,/(8(F10.2)))"), values);
     }
   }
@@ -310,7 +310,8 @@ void write_spreadsheet_header(Run& run, Index jw) {
   // "Seg_" and the segment number, blank-filled to 7 characters.
   std::vector<Text<7>> labels(static_cast<std::size_t>(count));
   for (Index j = 1; j <= count; ++j)
-    io::write_text(labels[static_cast<std::size_t>(j - 1)], io::layout("(A,I0)"), {"Seg_", s.SPREADSHEET_SEGMENTS(j, jw)});
+    io::write_text(labels[static_cast<std::size_t>(j - 1)], io::layout("(A,I0)"),
+                   {"Seg_", s.SPREADSHEET_SEGMENTS(j, jw)});
   std::vector<io::Value> values{"Constituent", "Julian_day", "Depth"};
   for (const Text<7>& label : labels) values.emplace_back(label);
   // The colon ends the line after the last label: no heading without its
@@ -333,7 +334,8 @@ void write_contour_header(Run& run, Index jw) {
   std::vector<io::Value> values;
   for (Index jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
     values.clear();
-    for (Index i = s.BR_UPSTREAM_SEGMENT(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) values.emplace_back(s.BOTTOM_LAYER(i));
+    for (Index i = s.BR_UPSTREAM_SEGMENT(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i)
+      values.emplace_back(s.BOTTOM_LAYER(i));
     io::write_record(file, integers_9, values);
   }
   values.clear();

@@ -51,8 +51,8 @@ Schedule contour_schedule(ModelState& s, Index jw) {
 }
 
 Schedule grid_schedule(ModelState& s, Index jw) {
-  return {s.GRID_TEXT_ON(jw), s.GRID_TEXT_DATES.plane(jw), s.GRID_TEXT_FREQUENCY.plane(jw),
-          s.GRID_TEXT_NEXT_DATE(jw), s.GRID_TEXT_DATE_INDEX(jw)};
+  return {s.GRID_TEXT_ON(jw), s.GRID_TEXT_DATES.plane(jw), s.GRID_TEXT_FREQUENCY.plane(jw), s.GRID_TEXT_NEXT_DATE(jw),
+          s.GRID_TEXT_DATE_INDEX(jw)};
 }
 
 Schedule time_series_schedule(ModelState& s) {

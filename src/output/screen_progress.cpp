@@ -22,9 +22,10 @@ long long whole_seconds(real seconds) {
 }  // namespace
 
 void write_screen_progress(const ModelState& s) {
-  io::write_record(io::console(),
-                   io::layout(R"LAYOUT(("JDAY = ",F9.3," DLT = ",I0,T30," DLTAV = ",I0,T46," NIT = ",I0,T60," NV = ",I0))LAYOUT"),
-                   {s.JDAY, whole_seconds(s.DLT), whole_seconds(s.DLTAV), s.NIT, s.NV});
+  io::write_record(
+      io::console(),
+      io::layout(R"LAYOUT(("JDAY = ",F9.3," DLT = ",I0,T30," DLTAV = ",I0,T46," NIT = ",I0,T60," NV = ",I0))LAYOUT"),
+      {s.JDAY, whole_seconds(s.DLT), whole_seconds(s.DLTAV), s.NIT, s.NV});
 }
 
 }  // namespace kv::output

@@ -6,7 +6,6 @@ namespace kv {
 
 void reposition_output_on_restart(Run&) {}
 void open_withdrawal_output_files(Run&) {}
-void snapshot_output(Run&) {}
 void withdrawal_output(Run&) {}
 void restart_output(Run&) {}
 

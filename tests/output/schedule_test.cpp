@@ -2,13 +2,14 @@
 // one list entry per due event, the next day moving on by the interval of the
 // entry in force from the old next day; off means never; a list entry past
 // the end of the list is never reached.
+#include "output/schedule.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "output/schedule.hpp"
 #include "output/output_model.hpp"
 
 namespace {
@@ -156,19 +157,19 @@ void set_model_list(Dates& dates, Intervals& intervals, double date, double inte
   intervals(3) = 0.0;
 }
 
-#define KV_WATERBODY_KIND(NAME, ACCESSOR, DATES, INTERVALS, ON, NEXT, INDEX)                                     \
-  Kind {                                                                                                        \
-    NAME, [](ModelState& s) { return kv::output::ACCESSOR(s, 2); },                                            \
-        [](ModelState& s, double d, double f) { set_waterbody_list(s.DATES, s.INTERVALS, d, f); },            \
-        [](ModelState& s) { s.ON(2) = true; }, [](ModelState& s) { return s.NEXT(2); },                       \
-        [](ModelState& s) { return static_cast<int>(s.INDEX(2)); }                                            \
+#define KV_WATERBODY_KIND(NAME, ACCESSOR, DATES, INTERVALS, ON, NEXT, INDEX)                       \
+  Kind {                                                                                           \
+    NAME, [](ModelState& s) { return kv::output::ACCESSOR(s, 2); },                                \
+        [](ModelState& s, double d, double f) { set_waterbody_list(s.DATES, s.INTERVALS, d, f); }, \
+        [](ModelState& s) { s.ON(2) = true; }, [](ModelState& s) { return s.NEXT(2); },            \
+        [](ModelState& s) { return static_cast<int>(s.INDEX(2)); }                                 \
   }
-#define KV_MODEL_KIND(NAME, ACCESSOR, DATES, INTERVALS, ON, NEXT, INDEX)                                           \
-  Kind {                                                                                                        \
-    NAME, [](ModelState& s) { return kv::output::ACCESSOR(s); },                                               \
-        [](ModelState& s, double d, double f) { set_model_list(s.DATES, s.INTERVALS, d, f); },                \
-        [](ModelState& s) { s.ON = true; }, [](ModelState& s) { return s.NEXT; },                             \
-        [](ModelState& s) { return static_cast<int>(s.INDEX); }                                               \
+#define KV_MODEL_KIND(NAME, ACCESSOR, DATES, INTERVALS, ON, NEXT, INDEX)                       \
+  Kind {                                                                                       \
+    NAME, [](ModelState& s) { return kv::output::ACCESSOR(s); },                               \
+        [](ModelState& s, double d, double f) { set_model_list(s.DATES, s.INTERVALS, d, f); }, \
+        [](ModelState& s) { s.ON = true; }, [](ModelState& s) { return s.NEXT; },              \
+        [](ModelState& s) { return static_cast<int>(s.INDEX); }                                \
   }
 
 TEST(OutputSchedule, EveryOutputKindUsesItsOwnRecord) {
@@ -179,14 +180,14 @@ TEST(OutputSchedule, EveryOutputKindUsesItsOwnRecord) {
                         SCREEN_NEXT_DATE, SCREEN_DATE_INDEX),
       KV_WATERBODY_KIND("profile", profile_schedule, PROFILE_DATES, PROFILE_FREQUENCY, PROFILE_ON, PROFILE_NEXT_DATE,
                         PROFILE_DATE_INDEX),
-      KV_WATERBODY_KIND("spreadsheet", spreadsheet_schedule, SPREADSHEET_DATES, SPREADSHEET_FREQUENCY,
-                        SPREADSHEET_ON, SPREADSHEET_NEXT_DATE, SPREADSHEET_DATE_INDEX),
+      KV_WATERBODY_KIND("spreadsheet", spreadsheet_schedule, SPREADSHEET_DATES, SPREADSHEET_FREQUENCY, SPREADSHEET_ON,
+                        SPREADSHEET_NEXT_DATE, SPREADSHEET_DATE_INDEX),
       KV_WATERBODY_KIND("vector", vector_schedule, PLOT_DATES, PLOT_FREQUENCY, VECTOR_ON, VECTOR_NEXT_DATE,
                         VECTOR_DATE_INDEX),
       KV_WATERBODY_KIND("contour", contour_schedule, CONTOUR_DATES, CONTOUR_FREQUENCY, CONTOUR_ON, CONTOUR_NEXT_DATE,
                         CONTOUR_DATE_INDEX),
-      KV_WATERBODY_KIND("grid", grid_schedule, GRID_TEXT_DATES, GRID_TEXT_FREQUENCY, GRID_TEXT_ON,
-                        GRID_TEXT_NEXT_DATE, GRID_TEXT_DATE_INDEX),
+      KV_WATERBODY_KIND("grid", grid_schedule, GRID_TEXT_DATES, GRID_TEXT_FREQUENCY, GRID_TEXT_ON, GRID_TEXT_NEXT_DATE,
+                        GRID_TEXT_DATE_INDEX),
       KV_MODEL_KIND("time series", time_series_schedule, TIME_SERIES_DATES, TIME_SERIES_FREQUENCY, TIME_SERIES_ON,
                     NEXT_TIME_SERIES_DAY, TIME_SERIES_DATE_INDEX),
       KV_MODEL_KIND("withdrawal outputs", withdrawal_output_schedule, WITHDRAWAL_OUTPUT_DATES,
