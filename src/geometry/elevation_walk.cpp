@@ -35,9 +35,6 @@ class ElevationWalk {
       const bool branches_left = s_.ELEVATION_BRANCHES_REACHED != branch_count;
       if (s_.ELEVATION_WALK_FROM_JOIN == 1) {
         junction_pass(jb, s_.JOIN_BRANCH_INDEX);
-        if (!branches_left) break;
-        jb = next_branch();
-        continue;
       } else if (s_.ELEVATION_WALK_DOWNSTREAM == 1) {
         downstream_pass(jb);
       } else {

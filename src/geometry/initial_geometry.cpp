@@ -180,7 +180,7 @@ void surface_and_bottom_layers(Run& run, Index jw, std::vector<Index>& face_belo
     // face, so that segment's Z is not left one layer off).
     for (Index jb = bs; jb <= be; ++jb) {
       for (Index i = s.BR_UPSTREAM_SEGMENT(jb) - 1; i <= s.BR_DOWNSTREAM_SEGMENT(jb) + 1; ++i) {
-        for (Index k = s.SEGMENT_SURFACE_LAYER(i) + 1; k <= kt - 1; ++k) {
+        for (Index k = face_below[static_cast<std::size_t>(i)]; k <= kt - 1; ++k) {
           s.Z(i) -= H(k);
           s.SURFACE_LAYER_THICKNESS(i) = H(kt) - s.Z(i);
         }
@@ -188,7 +188,7 @@ void surface_and_bottom_layers(Run& run, Index jw, std::vector<Index>& face_belo
     }
     // A surface far up in layer KT - 1 starts the waterbody one layer higher;
     // layer 1 being a boundary layer, a surface layer of 2 stays.
-    if (!s.VERTICAL_PROFILE_FILE_USED(jw) && s.WB_LOWEST_SURFACE(jw) < -0.8 * H(kt - 1)) {
+    if (!s.VERTICAL_PROFILE_FILE_USED(jw) && kt > 2 && s.WB_LOWEST_SURFACE(jw) < -0.8 * H(kt - 1)) {
       kt = kt - 1;
       s.SURFACE_LAYER = kt;
       for (Index jb = bs; jb <= be; ++jb) {

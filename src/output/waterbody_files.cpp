@@ -61,7 +61,8 @@ void write_profile_block(io::LineOutput& file, std::string_view name, Index kt, 
   values.emplace_back(name);
   values.emplace_back(bottom - kt + 1);
   for (Index k = kt; k <= bottom; ++k) values.emplace_back(value(k));
-  io::write_record(file, io::layout("(A8,I4,/(8F10.2))"), values);
+  static const io::Layout& block = io::layout("(A8,I4,/(8F10.2))");
+  io::write_record(file, block, values);
 }
 
 // ---- spreadsheet -------------------------------------------------------------
@@ -75,6 +76,7 @@ void write_spreadsheet_lines(Run& run, Index jw, std::string_view label) {
   io::TextFile& file = run.units.get(s.SPREADSHEET_FILE_UNIT(jw));
   const Index i0 = s.BR_DOWNSTREAM_SEGMENT(s.WB_FIRST_BRANCH(jw));
   const Index count = s.SPREADSHEET_SEGMENT_COUNT(jw);
+  static const io::Layout& line = io::layout("(A38,2F10.3,1000(F10.3,A))");
   for (Index k = s.KT(jw); k <= s.WB_MAX_BOTTOM_LAYER(jw); ++k) {
     std::vector<io::Value>& values = record_values();
     values.emplace_back(label);
@@ -85,7 +87,7 @@ void write_spreadsheet_lines(Run& run, Index jw, std::string_view label) {
       values.emplace_back(s.ELWS(i) - s.LAYER_MID_DEPTH(k, i));
       values.emplace_back(s.SPREADSHEET_CELL_TEXT(k, j));
     }
-    io::write_record(file, io::layout("(A38,2F10.3,1000(F10.3,A))"), values);
+    io::write_record(file, line, values);
   }
 }
 
@@ -350,11 +352,12 @@ void grid_file_output(Run& run, Index jw) {
       std::vector<io::Value>& segments = record_values();
       for (Index j = 1; j <= columns; ++j) segments.emplace_back(s.SNAPSHOT_SEGMENTS(j, jw));
       io::write_record(file, io::layout("(3X,2000I10)"), segments);
+      static const io::Layout& row_layout = io::layout("(1X,I2,200A)");
       for (Index k = kt; k <= s.SNAPSHOT_MAX_BOTTOM_LAYER(jw); ++k) {
         std::vector<io::Value>& row = record_values();
         row.emplace_back(k);
         for (Index j = 1; j <= columns; ++j) row.emplace_back(s.CELL_PRINT_TEXT(k, j));
-        io::write_record(file, io::layout("(1X,I2,200A)"), row);
+        io::write_record(file, row_layout, row);
       }
     } else if (s.GRID_FILE_BINARY(jw)) {
       // One record of the whole array, 8-byte reals in storage order (first

@@ -5,7 +5,6 @@
 namespace kv {
 
 void allocate_pipe_solver(Run&) {}
-void allocate_pipe_state(Run&) {}
 void hydraulic_devices(Run&) {}
 
 }  // namespace kv

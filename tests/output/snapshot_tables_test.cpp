@@ -260,8 +260,9 @@ TEST(SnapshotTables, WaterSurfaceTakesTheFirstBranchHoldingTheSegmentOrNextToIts
     s.LAYER_ELEVATION(2, i) = 10.0;
     s.Z(i) = 1.0;
   }
-  // 5 lies just below branch 1, 6 just above branch 2, 8 inside branch 2.
-  m.set_list({5, 6, 8});
+  // 5 lies just below branch 1, 8 inside branch 2, 6 just above branch 2
+  // (last, so that the list walk does not take it for inactive).
+  m.set_list({5, 8, 6});
   m.write();
   const std::vector<std::string> lines = split_lines(m.text());
   ASSERT_GE(lines.size(), 5u);
