@@ -90,11 +90,27 @@ INSTANTIATE_TEST_SUITE_P(
         // U = 4 m/s through the downstream face of segment 3: F = 0.5 x 4 x 30 / 30 = 2 m/s
         // in the surface cells on both sides, 120 / 2 = 60 s; the first one keeps it.
         StableCase{"surface_face_flow", [](ModelState& s) { s.HORIZONTAL_VELOCITY(2, 3) = 4.0; }, 60.0, 2, 3, 2, 3},
+        // The same through the upstream face of the branch's first segment: only
+        // segment 2 sees it, through its upstream face.
+        StableCase{"upstream_face_flow", [](ModelState& s) { s.HORIZONTAL_VELOCITY(2, 1) = 4.0; }, 60.0, 2, 2, 2, 2},
+        // Below the surface the face areas count: 0.5 x 4 x 40 / 40 = 2 m/s in (3,2).
+        StableCase{"upstream_face_flow_below", [](ModelState& s) { s.HORIZONTAL_VELOCITY(3, 1) = 4.0; }, 60.0, 3, 2, 3,
+                   2},
         // 8 m^3/s of source flow into cell (3,4): F = 0.5 x 8 / 40 = 0.1 m/s, 1200 s.
         StableCase{"source_flow_below", [](ModelState& s) { s.CELL_SOURCE_FLOW(3, 4) = 8.0; }, 1200.0, 3, 4, 0, 0},
+        // 6 m^3/s into the surface cell of segment 3: 0.5 x 6 / 30 = 0.1 m/s.
+        StableCase{"source_flow_surface", [](ModelState& s) { s.CELL_SOURCE_FLOW(2, 3) = 6.0; }, 1200.0, 2, 3, 0, 0},
         // W = 0.01 m/s through the bottom of the surface cell of segment 2:
         // surface F = 0.5 x 120 x 0.01 x 20 / 30 = 0.4 (300 s); below 0.3 (400 s).
         StableCase{"vertical_flow", [](ModelState& s) { s.VERTICAL_VELOCITY(2, 2) = 0.01; }, 300.0, 2, 2, 0, 0},
+        // W = 0.01 m/s between cells (3,2) and (4,2), the lower one of 20 m^2:
+        // 0.5 x 120 x 0.01 x 20 / 20 = 0.6 m/s there (200 s), 0.3 above (400 s).
+        StableCase{"vertical_flow_below",
+                   [](ModelState& s) {
+                     s.VERTICAL_VELOCITY(3, 2) = 0.01;
+                     s.CELL_AREA(4, 2) = 20.0;
+                   },
+                   200.0, 4, 2, 0, 0},
         // The surface cell of segment 3 grew from 36 to 30 m^2 (a change of 6 m^2)
         // over the 10 s step: F = 0.5 x 120 x 6 / 10 / 30 = 1.2 m/s, 100 s.
         StableCase{"surface_area_change", [](ModelState& s) { s.SURFACE_CELL_WORK_B(3) = 36.0; }, 100.0, 2, 3, 2, 3},
