@@ -183,6 +183,19 @@ void TextFile::write_line(std::string_view line) {
   ++record_;
 }
 
+void TextFile::write_unformatted_record(const void* data, std::size_t bytes) {
+  require_open();
+  if (bytes > static_cast<std::size_t>(INT32_MAX) - 8) fail("an unformatted record of 2 GiB or more cannot be written", EFBIG);
+  prepare_write();
+  const std::int32_t marker = static_cast<std::int32_t>(bytes);
+  if (std::fwrite(&marker, sizeof marker, 1, file_) != 1 ||
+      (bytes > 0 && std::fwrite(data, 1, bytes, file_) != bytes) || std::fwrite(&marker, sizeof marker, 1, file_) != 1)
+    fail("cannot write to the file", errno);
+  pos_ += static_cast<long>(bytes + 2 * sizeof marker);
+  size_ = pos_;
+  ++record_;
+}
+
 void TextFile::backspace() {
   require_open();
   if (pos_ == 0) return;

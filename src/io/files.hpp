@@ -67,6 +67,10 @@ class TextFile final : public LineInput, public LineOutput {
   // cuts the file at the current position first.
   void write_line(std::string_view line) override;
 
+  // Writes one unformatted record: its bytes framed by a 4-byte length
+  // marker (native byte order) before and after, as sequential unformatted
+  // files are laid out. A record of 2 GiB or more is a FileLayerError.
+  void write_unformatted_record(const void* data, std::size_t bytes);
   // Steps back over the line before the current position (the last one read
   // or written); nothing at the start of the file.
   void backspace();

@@ -360,12 +360,10 @@ void grid_file_output(Run& run, Index jw) {
         io::write_record(file, row_layout, row);
       }
     } else if (s.GRID_FILE_BINARY(jw)) {
-      // One record of the whole array, 8-byte reals in storage order (first
-      // index fastest), in the machine's byte order, with no length markers;
-      // the file layer ends each record with one line-feed byte.
+      // One unformatted record of the whole array, 8-byte reals in storage
+      // order (first index fastest), in the machine's byte order.
       const ArrayRef<real, 3>& sums = s.KINETIC_FLUX_SUM;
-      file.write_line(std::string_view(reinterpret_cast<const char*>(sums.data()),
-                                       static_cast<std::size_t>(sums.size()) * sizeof(real)));
+      file.write_unformatted_record(sums.data(), static_cast<std::size_t>(sums.size()) * sizeof(real));
     }
   }
 

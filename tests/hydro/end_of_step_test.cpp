@@ -5,6 +5,7 @@
 // energy and mass balances with the water-balance warning.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct CandidateCase {
   double dlt;      // expected next step
   double mindlt;   // expected MINDLT (60 before)
   double jdmin;    // expected JDMIN (0 before)
+  friend void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Candidate : public ::testing::TestWithParam<CandidateCase> {};
@@ -105,6 +107,7 @@ struct EntryCase {
   double from_day, to_day;
   int index_after;
   double dlt, limit;
+  friend void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListEntry : public ::testing::TestWithParam<EntryCase> {};
@@ -153,6 +156,7 @@ struct RunLengthCase {
   const char* name;
   double end_day;
   int steps;
+  friend void PrintTo(const RunLengthCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunLength : public ::testing::TestWithParam<RunLengthCase> {};
@@ -549,12 +553,12 @@ TEST(BalanceAccumulation, ConnectionSegmentFollowsTheReceivingBranch) {
   s.DN_HEAD_SEGMENT(1) = 8;
   s.DN_CONNECTION_SEGMENT(1) = 8;
   s.DN_HEAD_SEGMENT(3) = 12;
-  s.DN_CONNECTION_SEGMENT(3) = 12;
+  s.DN_CONNECTION_SEGMENT(3) = 13;
   s.DN_HEAD_SEGMENT(2) = 15;
   s.DN_CONNECTION_SEGMENT(2) = 15;
   kv::balance_accumulation(g.run());
   EXPECT_EQ(s.DN_CONNECTION_SEGMENT(1), 9);
-  EXPECT_EQ(s.DN_CONNECTION_SEGMENT(3), 12);
+  EXPECT_EQ(s.DN_CONNECTION_SEGMENT(3), 13);
   EXPECT_EQ(s.DN_CONNECTION_SEGMENT(2), 15);
   EXPECT_EQ(s.JOIN_BRANCH_INDEX, 3);  // the last search that found a branch
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct UnstableCase {
   int branch;  // the failing branch (current)
   std::function<void(ModelState&)> prepare;
   Lines table;  // the lines after the three head lines
+  friend void PrintTo(const UnstableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnstableSurface : public ::testing::TestWithParam<UnstableCase> {};
@@ -125,6 +127,7 @@ struct SegmentsCase {
   int lowest_segment;
   int lowest_bottom_layer;
   Lines record;
+  friend void PrintTo(const SegmentsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class InsufficientSegments : public ::testing::TestWithParam<SegmentsCase> {};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,7 @@ struct StatisticsCase {
   const char* average;
   const char* simulation;
   const char* cpu;
+  friend void PrintTo(const StatisticsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StatisticsLines : public NormalEnd, public ::testing::WithParamInterface<StatisticsCase> {};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,7 @@ struct CountCase {
   const char* name;
   int count_max_before;
   int count_max_after, klim, ilim;
+  friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LimitingCount : public ::testing::TestWithParam<CountCase> {};
@@ -379,6 +381,7 @@ struct NegativeCase {
   double dlt;
   Lines warnings;
   double dlt_after;
+  friend void PrintTo(const NegativeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NegativeRetry : public ::testing::TestWithParam<NegativeCase> {};

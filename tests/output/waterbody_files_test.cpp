@@ -14,6 +14,8 @@
 // 2 k + i is written.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -541,8 +543,8 @@ TEST(GridFile, TitleBlockAgainOnceThePageIsFull) {
 
 // A binary grid file: one record per listed flux holding the whole sum array
 // (8 x 11 x 73 reals, first index fastest), the later fluxes not yet
-// converted in the earlier records; the file layer ends each record with a
-// line feed.
+// converted in the earlier records; each record framed by its 4-byte length
+// before and after.
 TEST(GridFile, BinaryRecordPerListedFlux) {
   Model m;
   ModelState& s = m.s;
@@ -554,12 +556,16 @@ TEST(GridFile, BinaryRecordPerListedFlux) {
 
   const std::string bytes = m.contents(1, kGrid);
   const std::size_t reals = 8u * 11u * 73u;
-  const std::size_t record = reals * sizeof(double) + 1;
+  const std::size_t payload = reals * sizeof(double);
+  const std::size_t record = payload + 8;
   ASSERT_EQ(bytes.size(), 2 * record);
-  EXPECT_EQ(bytes[record - 1], '\n');
-  EXPECT_EQ(bytes[2 * record - 1], '\n');
+  for (std::size_t at : {std::size_t{0}, payload + 4, record, record + payload + 4}) {
+    std::int32_t marker = 0;
+    std::memcpy(&marker, bytes.data() + at, sizeof marker);
+    EXPECT_EQ(marker, static_cast<std::int32_t>(payload)) << at;
+  }
   const auto value = [&](int n, Index k, Index i, Index f) {
-    const std::size_t at = (static_cast<std::size_t>(n - 1)) * record +
+    const std::size_t at = (static_cast<std::size_t>(n - 1)) * record + 4 +
                            static_cast<std::size_t>((k - 1) + 8 * ((i - 1) + 11 * (f - 1))) * sizeof(double);
     double v = 0.0;
     std::memcpy(&v, bytes.data() + at, sizeof v);
