@@ -180,7 +180,8 @@ class Tables {
       if (!s_.HYDRO_FIELD_OUTPUT_ON(f, jw_)) continue;
       // The terms of the momentum balance (fields 7 on) are printed per step.
       const real factor = f >= 7 ? s_.DLT : 1.0;
-      fill_values(hydro_field_layout(run_, f), true, [&](Index k, Index i) { return s_.HYDRO_FIELD(k, i, f) * factor; });
+      fill_values(hydro_field_layout(run_, f), true,
+                  [&](Index k, Index i) { return s_.HYDRO_FIELD(k, i, f) * factor; });
       value_page("    Julian day = ", " hours   ", s_.HYDRO_FIELD_NAME(f).view());
     }
     if (!s_.CONSTITUENTS_ON) return;
@@ -302,10 +303,11 @@ class Tables {
     io::write_record(file_, io::layout(R"L((/1X,A,1X,I0,",",1X,I0,A,1X,I0," days ",F0.2,2A/))L"),
                      {s_.MONTH_NAME, s_.GDAY, s_.YEAR, day_label, whole_days(jday_), hours(), title, name});
     column_header();
+    const io::Layout& row_layout = io::layout("(1X,I4,F8.2,1000A)");
     for (Index k = kt_; k <= bottom_; ++k) {
       std::vector<io::Value>& row = row_start(k);
       for (Index p = first_; p <= n_; ++p) row.emplace_back(s_.CELL_PRINT_TEXT(k, p));
-      io::write_record(file_, io::layout("(1X,I4,F8.2,1000A)"), row);
+      io::write_record(file_, row_layout, row);
     }
   }
 
@@ -316,10 +318,11 @@ class Tables {
     io::write_record(file_, io::layout(R"L((/1X,A,1X,I0,",",1X,I0,"    Julian Date",1X,I0," days ",F0.2,A,I0,A/))L"),
                      {s_.MONTH_NAME, s_.GDAY, s_.YEAR, whole_days(jday_), hours(), title, group, " limiting factor"});
     column_header();
+    const io::Layout& row_layout = io::layout("(1X,I4,F8.2,1000A)");
     for (Index k = kt_; k <= bottom_; ++k) {
       std::vector<io::Value>& row = row_start(k);
       for (Index p = first_; p <= n_; ++p) row.emplace_back(s_.LIMITING_FACTOR_TEXT(k, seg_(p)));
-      io::write_record(file_, io::layout("(1X,I4,F8.2,1000A)"), row);
+      io::write_record(file_, row_layout, row);
     }
   }
 

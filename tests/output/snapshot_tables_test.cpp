@@ -359,7 +359,8 @@ TEST(SnapshotTables, ListWalkFindsTheInactiveListedSegments) {
        {2, 3, 4, 7, 8}, 4, 7, 3, {1, 2}, "           4         7         8"},
       {"an inactive entry of a later branch keeps its column and the active columns before it stay",
        {2, 3, 4, 7, 8}, 2, 8, 1, {4}, "           2         3         4         7         8"},
-      {"the last listed segment is never tested", {2, 3, 4, 7}, 2, 9, 1, {}, "           2         3         4         7"},
+      {"the last listed segment is never tested", {2, 3, 4, 7}, 2, 9, 1, {},
+       "           2         3         4         7"},
       {"both kinds at once", {2, 3, 4, 7, 8}, 3, 8, 2, {1, 4}, "           3         4         7         8"},
   };
   for (const Case& c : cases) {
