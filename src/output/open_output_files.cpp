@@ -14,6 +14,7 @@
 
 #include "io/record.hpp"
 #include "output/output_files.hpp"
+#include "output/snapshot.hpp"
 #include "output/stages.hpp"
 #include "state/run.hpp"
 
@@ -387,6 +388,7 @@ void open_waterbody_files(Run& run, Index jw) {
 
 void open_output_files(Run& run) {
   output::check_output_segments(run);
+  output::check_snapshot_lists(run);
   if (run.state.TIME_SERIES_ON) open_time_series_files(run);
   for (Index jw = 1; jw <= run.state.WATERBODY_COUNT; ++jw) open_waterbody_files(run, jw);
 }

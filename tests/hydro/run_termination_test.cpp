@@ -239,4 +239,15 @@ TEST_F(NormalEnd, ConsoleLineComesLastAfterABlankLine) {
   EXPECT_EQ(console_.error_file_present, (std::vector<bool>{false, false}));
 }
 
+TEST(NormalEndOfTheProgram, TheExampleRunEndsWithTheTerminationLineAndSuccess) {
+  kvtest::ModelDir dir("normal_end_program");
+  dir.copy_example("reservoir");
+  const kvtest::ProgramResult r = dir.run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string last = "\n\n                           Normal termination\n";
+  ASSERT_GE(r.out.size(), last.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
 }  // namespace
