@@ -104,8 +104,6 @@ void branch_update(ModelState& s, integer jw, integer jb) {
     s.SURFACE_FACE_THICKNESS(i) = i <= i2 ? (s.SURFACE_LAYER_THICKNESS(i) + s.SURFACE_LAYER_THICKNESS(i + 1)) / 2.0
                                           : s.SURFACE_LAYER_THICKNESS(i);
   }
-  copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
-  copy_whole(s.SURFACE_FACE_THICKNESS, s.SEGMENT_WORK_E);
 
   if (s.UP_HEAD_INTERNAL(jb)) {
     for (integer k = kt; k <= s.BOTTOM_LAYER(i1 - 1); ++k) {
@@ -202,12 +200,23 @@ void end_of_step_update(Run& run) {
   copy_whole(s.SEGMENT_WORK_D, s.SURFACE_CELL_WORK_B);
   copy_whole(s.SEGMENT_WORK_F, s.SEGMENT_WORK_G);
 
+  bool any_branch = false;
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     const integer kt = s.KT(jw);
-    for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) branch_update(s, jw, jb);
+    for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
+      branch_update(s, jw, jb);
+      any_branch = true;
+    }
     const integer first = s.WB_FIRST_BRANCH(jw);
     const integer d = s.BR_DOWNSTREAM_SEGMENT(first);
     s.ELKT(jw) = s.LAYER_ELEVATION(kt, d) - s.Z(d) * s.BRANCH_COS_ANGLE(first);
+  }
+  // The step-start copies of the surface-cell distance and the surface face
+  // thickness, whole arrays; taken once after the last branch, which gives
+  // the same copies as taking them after every branch.
+  if (any_branch) {
+    copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
+    copy_whole(s.SURFACE_FACE_THICKNESS, s.SEGMENT_WORK_E);
   }
 
   // The clock.

@@ -203,6 +203,95 @@ TEST(ElevationWalk, ThreeBranchesFromTheDownstreamAndUpstreamEnds) {
   }
 }
 
+// Edge cases of the walk, each worked out by hand (E(N) first computed, then
+// the rows above it by height times cosine).
+TEST(ElevationWalk, EdgeCasesOfTheWalk) {
+  struct Case {
+    const char* name;
+    std::vector<Branch> branches;
+    real base;
+    std::vector<real> heights, lengths;
+    std::vector<std::pair<Index, std::vector<real>>> columns;
+    integer reached, partner;
+  };
+  const Case cases[] = {
+      // Branch 1 is a single segment (2): it takes the base unchanged, its
+      // downstream head column lies 0.6 x 10 m lower. Branch 2 (5..6) has slope
+      // 0 and ends at segment 2: its bottoms all take the start value 50 +
+      // (30 + 10) x 0 x 0.5, the layer heights unscaled above them, and its
+      // boundary columns copy their neighbours.
+      {"single segment and a level branch",
+       {{2, 2, 0.6, 0.8, 0, 0, false, true}, {5, 6, 0.0, 1.0, 0, 2, false, true}},
+       50.0,
+       {1.0, 2.0},
+       {0, 10, 0, 0, 20, 30, 0},
+       {{1, {50.8, 50.0}},
+        {2, {50.8, 50.0}},
+        {3, {44.8, 44.0}},
+        {4, {51.0, 50.0}},
+        {5, {51.0, 50.0}},
+        {6, {51.0, 50.0}},
+        {7, {51.0, 50.0}}},
+       2,
+       1},
+      // Branch 1's upstream end takes its head at the first segment (7) of
+      // branch 2: the junction case, with no upstream part. Segment 7 holds the
+      // start value itself, 109 + 0.6 x 10 x 0.5 = 112; then 0.28 x 45 m and
+      // 0.28 x 55 m lower. Branch 2's boundary columns: a flow end copying
+      // segment 7, a head end 0.28 x 60 m below segment 9.
+      {"junction at the first segment",
+       {{2, 3, 0.6, 0.8, 7, 0, true, false}, {7, 9, 0.28, 0.96, 0, 0, false, true}},
+       100.0,
+       {1.0, 2.0},
+       {0, 10, 20, 0, 0, 0, 40, 50, 60, 0},
+       {{1, {115.8, 115.0}},
+        {2, {109.8, 109.0}},
+        {3, {100.8, 100.0}},
+        {4, {100.8, 100.0}},
+        {6, {112.96, 112.0}},
+        {7, {112.96, 112.0}},
+        {8, {100.36, 99.4}},
+        {9, {84.96, 84.0}},
+        {10, {68.16, 67.2}}},
+       2,
+       1},
+      // Both ends of branch 2 take their head in branch 1 (downstream at
+      // segment 3, upstream at segment 2): the downstream connection decides,
+      // so branch 2 is computed upstream from 16 + (40 + 10) x 0.8 x 0.5 = 36
+      // (from its upstream end it would start at 22 - 0.8 x 20 x 0.5 = 14).
+      {"both ends in one partner: the downstream end decides",
+       {{2, 4, 0.6, 0.8}, {7, 8, 0.8, 0.6, 2, 3, true, true}},
+       10.0,
+       {1.5, 2.0},
+       {0, 10, 10, 10, 0, 0, 20, 40, 0},
+       {{2, {23.2, 22.0}},
+        {3, {17.2, 16.0}},
+        {4, {11.2, 10.0}},
+        {6, {76.9, 76.0}},
+        {7, {60.9, 60.0}},
+        {8, {36.9, 36.0}},
+        {9, {4.9, 4.0}}},
+       2,
+       1},
+      // One layer: only row 1 is written, from the base up the slope.
+      {"one layer",
+       {{2, 3, 0.6, 0.8}},
+       5.0,
+       {2.0},
+       {0, 10, 10, 0},
+       {{1, {11.0}}, {2, {11.0}}, {3, {5.0}}, {4, {5.0}}},
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    auto run = walk_run(c.branches, 1, c.base, c.heights, c.lengths);
+    ModelState& s = run->state;
+    sloped_layer_elevations(*run, 1);
+    expect_columns(s, c.columns, c.name);
+    expect_walk_done(s, c.reached, c.partner, c.name);
+  }
+}
+
 TEST(ElevationWalk, UnreachableBranchOrReferenceStops) {
   struct Case {
     const char* name;

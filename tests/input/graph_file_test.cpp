@@ -4,6 +4,7 @@
 // the fields the snapshot prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -446,6 +447,49 @@ TEST(GraphFileFormats, FieldsNeverPrintedAreNotChecked) {
   std::string err;
   EXPECT_FALSE(fc.check(err));
   EXPECT_FALSE(fc.g->dir.exists("kv.err"));
+}
+
+// The program itself checks the formats at start-up, once the flags that
+// select the printed fields are set: the devices model prints hydrodynamic
+// field 5 in the snapshot of its waterbody (snapshot and field switch on), so
+// a format of 12 columns there stops the run before any output file is
+// opened. The bathymetry file is written here: 20 segments (1 to 20), 12
+// layers, each block behind its two lines, ten values to a line.
+std::string devices_bathymetry() {
+  std::string text = "Bathymetry of the devices model\n";
+  auto block = [&text](int count, const char* value) {
+    text += "\nvalues\n";
+    for (int n = 0; n < count; n += 10) {
+      for (int m = n; m < count && m < n + 10; ++m) text += value;
+      text += "\n";
+    }
+  };
+  for (const char* value : {"  1000.0", "    50.0", "     0.0", "    70.0"}) block(20, value);
+  block(12, "     1.0");
+  for (int i = 1; i <= 20; ++i) block(12, "    10.0");
+  return text;
+}
+
+TEST(GraphFileFormats, TheProgramStopsAtStartUpOnABadFormatOfAPrintedField) {
+  ModelDir dir("graphstartup");
+  dir.write("kv_con.npt", kvtest::control_fixture("devices"));
+  dir.write("graph.npt", with_format(5, "F12.3"));
+  std::filesystem::create_directories(dir.path() / "input files");
+  dir.write("input files/bathymetry of the lake.npt", devices_bathymetry());
+  const kvtest::ProgramResult r = dir.run();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.out, " Abnormal termination - see the file kv.err for more information\n");
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(dir.exists("kv.err"));
+  EXPECT_EQ(dir.read("kv.err"), "graph.npt line 31, hydrodynamic field 5: the number format (HYDRO_FIELD_FORMAT) "
+                                "\"F12.3\" is wider than the 10 columns of a snapshot cell\n");
+  // Only the error and warning files of the start-up were written; the
+  // warning file holds nothing.
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"graph.npt", "input files", "kv.err", "kv.wrn", "kv_con.npt"}));
+  EXPECT_EQ(dir.read("kv.wrn"), "");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // file layer's stops and the fatal stops of the dimension cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/model_dir.hpp"
 
@@ -61,33 +64,45 @@ TEST(ProgramFrame, UnreadableDimensionFieldNamesLineAndColumns) {
 struct RejectedCount {
   const char* name;
   std::string card1, card2, card3, card4;
-  const char* record;  // what kv.err must name
+  const char* record;  // the one line of kv.err
   friend void PrintTo(const RejectedCount& c, std::ostream* os) { *os << c.name; }
 };
 
 class RejectedCounts : public ::testing::TestWithParam<RejectedCount> {};
 
+// The record, the abnormal-termination line, exit status 1, and no file
+// written but "kv.err".
 TEST_P(RejectedCounts, StopThroughTheErrorFile) {
   const RejectedCount& c = GetParam();
   ModelDir dir(c.name);
   dir.write("kv_con.npt", control_head(c.card1, c.card2, c.card3, c.card4));
   const auto r = dir.run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(" Abnormal termination - see the file kv.err for more information"), std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.out, " Abnormal termination - see the file kv.err for more information\n");
+  EXPECT_EQ(r.err, "");
   ASSERT_TRUE(dir.exists("kv.err"));
-  EXPECT_NE(dir.read("kv.err").find(c.record), std::string::npos) << dir.read("kv.err");
+  EXPECT_EQ(dir.read("kv.err"), std::string(c.record) + "\n");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"kv.err", "kv_con.npt"}));
 }
 
+// The data lines of the four cards are lines 16, 19, 22 and 25 of the head.
 INSTANTIATE_TEST_SUITE_P(
     DimensionCards, RejectedCounts,
     ::testing::Values(
+        RejectedCount{"negativesegments", "               1       1     -12      10", kCard2, kCard3, kCard4,
+                      "Dimension card 1, field 3 (SEGMENT_COUNT) on line 16 of kv_con.npt: the count -12 is negative"},
         RejectedCount{"negativegates", kCard1, "               0       1       0       0      -1       0       0       0",
-                      kCard3, kCard4, "Dimension card 2, field 5 (GATE_COUNT)"},
+                      kCard3, kCard4,
+                      "Dimension card 2, field 5 (GATE_COUNT) on line 19 of kv_con.npt: the count -1 is negative"},
         RejectedCount{"negativecbod", kCard1, kCard2, "               0       0       0       0      -2", kCard4,
-                      "Dimension card 3, field 5 (CBOD_GROUP_COUNT)"},
+                      "Dimension card 3, field 5 (CBOD_GROUP_COUNT) on line 22 of kv_con.npt: the count -2 is "
+                      "negative"},
         RejectedCount{"nodates", kCard1, kCard2, kCard3, "               0",
-                      "Dimension card 4, field 1 (DATE_LIST_EXTENT)"}),
+                      "Dimension card 4, field 1 (DATE_LIST_EXTENT) on line 25 of kv_con.npt: the length of the date "
+                      "lists is 0, but every waterbody needs at least one entry"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ProgramFrame, ExampleModelRunsToANormalEnd) {
