@@ -14,6 +14,8 @@
 namespace {
 
 using kvtest::Field;
+using kvtest::OFF;
+using kvtest::ON;
 
 const std::string k72 = "met_" + std::string(64, 'x') + ".npt";
 const std::string kCut = "ext_" + std::string(68, 'y');  // the first 72 of a longer name

@@ -457,16 +457,18 @@ TEST(GraphFileFormats, FieldsNeverPrintedAreNotChecked) {
 // layers, each block behind its two lines, ten values to a line.
 std::string devices_bathymetry() {
   std::string text = "Bathymetry of the devices model\n";
-  auto block = [&text](int count, const char* value) {
+  // Every value of a block the same, but for the first and last layer of a
+  // width block (no water there).
+  auto block = [&text](int count, const char* value, bool width) {
     text += "\nvalues\n";
     for (int n = 0; n < count; n += 10) {
-      for (int m = n; m < count && m < n + 10; ++m) text += value;
+      for (int m = n; m < count && m < n + 10; ++m) text += width && (m == 0 || m == count - 1) ? "     0.0" : value;
       text += "\n";
     }
   };
-  for (const char* value : {"  1000.0", "    50.0", "     0.0", "    70.0"}) block(20, value);
-  block(12, "     1.0");
-  for (int i = 1; i <= 20; ++i) block(12, "    10.0");
+  for (const char* value : {"  1000.0", "    50.0", "     0.0", "    70.0"}) block(20, value, false);
+  block(12, "     1.0", false);
+  for (int i = 1; i <= 20; ++i) block(12, "    10.0", true);
   return text;
 }
 
