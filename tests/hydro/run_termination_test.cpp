@@ -87,6 +87,7 @@ class NormalEnd : public ::testing::Test {
     while (start < text.size()) {
       const std::size_t end = text.find('\n', start);
       out.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) break;
       start = end + 1;
     }
     return out;
@@ -126,6 +127,10 @@ TEST_F(NormalEnd, WritesTheRunStatisticsAtTheEndOfTheSnapshotFile) {
       "  Total cpu runtime    = 2.00 min",
   };
   EXPECT_EQ(file_lines("snp1.opt"), expected);
+  // Byte for byte: every line, the blank ones included, ends in one newline.
+  std::string text;
+  for (const std::string& line : expected) text += line + "\n";
+  EXPECT_EQ(dir_.read("snp1.opt"), text);
   EXPECT_FALSE(run_->units.is_open(47));
   EXPECT_EQ(s().RUN_DATE_VALUES(1).view(), "20260307    ");
   EXPECT_EQ(s().RUN_DATE_VALUES(2).view(), "140509.250  ");

@@ -190,6 +190,9 @@ std::unique_ptr<kv::Run> waterbody_files_model() {
 
 TEST(OpenOutputFiles, WaterbodyFilesAreOpenedInOrderOnTheirUnits) {
   ModelDir dir("wbopen");
+  // Files of an earlier run are overwritten, not appended to.
+  dir.write("snp.opt", "a snapshot of an earlier run\n");
+  dir.write("flx.opt", "a grid table of an earlier run\n");
   auto run = waterbody_files_model();
   open_in(*run, dir);
   // Snapshot, velocity vector, profile, spreadsheet, contour, grid of

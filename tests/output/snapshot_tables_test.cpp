@@ -5,6 +5,8 @@
 // formats of the hydrodynamic fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +322,69 @@ TEST(SnapshotTables, PagingOfShallowAndDeepGrids) {
     int expected_pages = 0;
     for (bool b : c.new_page) expected_pages += b ? 1 : 0;
     EXPECT_EQ(pages, expected_pages);
+    EXPECT_EQ(s.SNAPSHOT_LINE_COUNT, c.last_count);
+  }
+}
+
+// The pages of a shallow and of a deep grid, byte for byte: hydrodynamic
+// fields 1 to n, all zero and written F10.2, the list 2, 3, 4, every segment
+// down to the last layer, depths 0.5 K.
+TEST(SnapshotTables, PagesOfAShallowAndADeepGridByteForByte) {
+  struct Case {
+    const char* name;
+    int layers;
+    int tables;
+    std::vector<int> page_starts;  // the tables that begin with the title block
+    int last_count;
+  };
+  const Case cases[] = {
+      // 4 layers, surface layer 2: 2 + 14 + 2 + 6 = 24 after the first table,
+      // then 32, 40, ..., 80 after the eighth: eight tables to a page, the
+      // ninth on a new one (24 again).
+      {"shallow: eight tables to a page", 4, 9, {1, 9}, 24},
+      // 29 layers, surface layer 2: 27 + 14 + 27 + 6 = 74 after every first
+      // table: one table to a page.
+      {"deep: one table to a page", 29, 3, {1, 2, 3}, 74},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dimensions d;
+    d.layers = c.layers;
+    TableModel m(d);
+    ModelState& s = m.s();
+    s.DLT = 3.0;  // fields 7 on are written times the step: still zero
+    for (int f = 1; f <= c.tables; ++f) s.HYDRO_FIELD_OUTPUT_ON(f, 1) = true;
+    m.write();
+
+    std::vector<std::string> expected{"",
+                                      "          Water Surface, m",
+                                      "",
+                                      "           2         3         4",
+                                      "      99.000    99.000    99.000",
+                                      "",
+                                      "",
+                                      "          Water Surface Deviation (positive downwards), m",
+                                      "",
+                                      "           2         3         4",
+                                      "      0.0000    0.0000    0.0000",
+                                      ""};
+    for (int f = 1; f <= c.tables; ++f) {
+      if (std::find(c.page_starts.begin(), c.page_starts.end(), f) != c.page_starts.end())
+        for (const std::string& l : title_block()) expected.push_back(l);
+      expected.emplace_back("");
+      expected.push_back("      June 15, 2003    Julian day =  166 days 12.00 hours   " +
+                         padded("Field " + std::to_string(f), 43));
+      expected.emplace_back("");
+      expected.emplace_back(" Layer  Depth         2         3         4");
+      for (int k = 2; k <= c.layers; ++k) {
+        char depth[16];
+        std::snprintf(depth, sizeof depth, "%8.2f", 0.5 * k);
+        std::string row = "   " + std::string(k < 10 ? " " : "") + std::to_string(k) + depth;
+        for (int p = 0; p < 3; ++p) row += "      0.00";
+        expected.push_back(row);
+      }
+    }
+    EXPECT_EQ(m.text(), joined(expected));
     EXPECT_EQ(s.SNAPSHOT_LINE_COUNT, c.last_count);
   }
 }

@@ -6,6 +6,7 @@
 // types, the schedule, and the start-up check of the list length.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -686,6 +687,161 @@ TEST(Snapshot, JulianDateLineOfDayTwelveAndAHalf) {
   const std::vector<std::string> lines = split_lines(m.text());
   ASSERT_GT(lines.size(), 15u);
   EXPECT_EQ(lines[15], "   Julian date         [JDAY] =        12 days 12.00 hours");
+}
+
+// ---------------------------------------------------------------------------
+// The example reservoir, run by the program.
+
+// The index of the first line equal to `line` at or after `from`, or the
+// number of lines when there is none.
+std::size_t index_of(const std::vector<std::string>& lines, const std::string& line, std::size_t from = 0) {
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i] == line) return i;
+  return lines.size();
+}
+
+// The number that fills columns [at, at + width) of a line.
+double number_at(const std::string& line, std::size_t at, std::size_t width) {
+  if (line.size() < at + width) return -1.0e30;
+  return std::stod(line.substr(at, width));
+}
+
+// The first snapshot of examples/reservoir, due at the end of the run's first
+// step (its snapshot dates begin at the start day 100). The values below are
+// worked out from the example's files:
+// - bathymetry.npt: a level waterbody, grid bottom 100 m, 20 layers of 1.5 m,
+//   so the top of layer K lies at 100 + 1.5 (20 - K): layer 4 at 124.0 m,
+//   layer 3 at 125.5 m. The surface at 124.8 m: the first layer from 2 down
+//   whose top is not above it is 4, so KT = 4 and Z = 124.0 - 124.8 = -0.8
+//   (the surface lies 0.8 m above the top of layer 4; the temperatures come
+//   from a profile file, so the waterbody does not start a layer higher).
+//   The surface at the dam, ELKT = 124.0 + 0.8 = 124.8 m; the surface cell is
+//   1.5 + 0.8 = 2.3 m thick, so the layer middles at the dam lie 1.15, 3.05,
+//   4.55, ... m down.
+// - Bottom layers (last layer of nonzero width from layer 2 down) of the
+//   listed segments 2, 7, 12, 17, 23: 10, 12, 14, 16, 19; every segment has
+//   two layers or more from KT down (NLMIN 2), so the current upstream
+//   segment is the branch's first, 2.
+// - profile.npt: the temperatures of layers 4 to 19.
+// - The heat of the branch, T x volume over its active cells (the surface
+//   cell's area 0.8 B(3) + 1.5 B(4), the others 1.5 B(K), segments 800 m):
+//   5.8913687e8 deg C m^3, printed x 4184 as 2.4649487e12 kJ.
+// The snapshot comes after one step of the run, so the printed surfaces and
+// temperatures may have moved by what one step moves them: the numbers are
+// compared within 0.02 m, 0.05 deg C and one part in a thousand of the heat.
+TEST(Snapshot, ExampleReservoirFirstSnapshotShowsItsGeometryTemperaturesAndBalances) {
+  ModelDir dir("snapshot_example");
+  dir.copy_example("reservoir");
+  const kvtest::ProgramResult r = dir.run();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(dir.exists("snapshot.opt"));
+  const std::vector<std::string> all = split_lines(dir.read("snapshot.opt"));
+
+  // Snapshots on days 100 (after the first step), 130, 160 and 190: every 30
+  // days from the start, the last at the end day.
+  EXPECT_EQ(line_count(all, "KORVANDELA V3.1"), 4);
+  ASSERT_FALSE(all.empty());
+  ASSERT_EQ(all[0], "KORVANDELA V3.1");  // no printer type: nothing before it
+  const std::size_t second = index_of(all, "KORVANDELA V3.1", 1);
+  const std::vector<std::string> block(all.begin(), all.begin() + static_cast<long>(second));
+
+  ASSERT_GT(block.size(), 16u);
+  EXPECT_EQ(block[1], " " + padded("Example reservoir: one waterbody, one branch of 22 segments", 72));
+  EXPECT_EQ(block[7], " " + padded("Model time: Julian day 100 to 190 of 2021", 72));
+  EXPECT_EQ(block[11].rfind(" Model run at ", 0), 0u) << block[11];
+  // Day 100 of 2021 is April 10.
+  EXPECT_EQ(block[14], "   Gregorian date      [GDAY] =              April 10, 2021");
+  EXPECT_EQ(block[15].rfind("   Julian date         [JDAY] =       100 days ", 0), 0u) << block[15];
+
+  // Geometry.
+  const std::size_t geometry = index_of(block, " Geometry");
+  ASSERT_LT(geometry + 6, block.size());
+  EXPECT_EQ(block[geometry + 1], "   Surface layer [KT] = 4");
+  const std::string& elkt = block[geometry + 2];
+  EXPECT_EQ(elkt.substr(0, 23), "   Elevation   [ELKT] =");
+  EXPECT_EQ(elkt.substr(33), " m");
+  EXPECT_NEAR(number_at(elkt, 23, 10), 124.8, 0.02) << elkt;
+  EXPECT_EQ(std::vector<std::string>(block.begin() + static_cast<long>(geometry + 3),
+                                     block.begin() + static_cast<long>(geometry + 6)),
+            (std::vector<std::string>{"", "   Current upstream segment [CUS]", "     Branch 1 = 2"}));
+
+  // The surface tables of the listed segments.
+  const std::string numbers = "           2         7        12        17        23";
+  const std::size_t surface = index_of(block, "          Water Surface, m");
+  ASSERT_LT(surface + 3, block.size());
+  EXPECT_EQ(block[surface + 2], numbers);
+  const std::size_t deviation = index_of(block, "          Water Surface Deviation (positive downwards), m");
+  ASSERT_LT(deviation + 3, block.size());
+  EXPECT_EQ(block[deviation + 2], numbers);
+  for (std::size_t p = 0; p < 5; ++p) {
+    SCOPED_TRACE("list position " + std::to_string(p + 1));
+    EXPECT_NEAR(number_at(block[surface + 3], 2 + 10 * p, 10), 124.8, 0.02) << block[surface + 3];
+    EXPECT_NEAR(number_at(block[deviation + 3], 2 + 10 * p, 10), -0.8, 0.02) << block[deviation + 3];
+  }
+
+  // The temperature page: layers 4 to 19 (the deepest listed bottom layer),
+  // each column blank below its segment's bottom layer.
+  std::size_t heading = block.size();
+  for (std::size_t i = 0; i < block.size() && heading == block.size(); ++i)
+    if (block[i].rfind("     April 10, 2021    Julian day =  100 days ", 0) == 0 &&
+        block[i].find(" hours   " + padded("Temperature, deg C", 43)) != std::string::npos)
+      heading = i;
+  ASSERT_LT(heading + 19, block.size());
+  EXPECT_EQ(block[heading + 2], " Layer  Depth         2         7        12        17        23");
+  const int bottom[5] = {10, 12, 14, 16, 19};
+  const double profile[20] = {0,   0,   0,   0,   9.1, 8.9, 8.7, 8.4, 8.2, 7.9,
+                              7.7, 7.5, 7.2, 7.0, 6.7, 6.5, 6.3, 6.0, 6.0, 6.0};
+  for (int k = 4; k <= 19; ++k) {
+    SCOPED_TRACE("layer " + std::to_string(k));
+    const std::string& row = block[heading + 3 + static_cast<std::size_t>(k - 4)];
+    ASSERT_EQ(row.size(), 63u) << row;
+    EXPECT_EQ(std::stoi(row.substr(0, 5)), k);
+    EXPECT_NEAR(number_at(row, 5, 8), k == 4 ? 1.15 : 3.05 + 1.5 * (k - 5), 0.02) << row;
+    for (std::size_t p = 0; p < 5; ++p) {
+      const std::string cell = row.substr(13 + 10 * p, 10);
+      if (k > bottom[p]) {
+        EXPECT_EQ(cell, std::string(10, ' ')) << "list position " << p + 1;
+      } else {
+        EXPECT_NEAR(std::stod(cell), profile[k], 0.05) << "list position " << p + 1;
+      }
+    }
+  }
+  // No row beyond the deepest bottom layer.
+  if (heading + 19 < block.size()) {
+    EXPECT_EQ(block[heading + 19].rfind("   20", 0), std::string::npos);
+  }
+
+  // The balance blocks: volume and energy switched on, the mass balance and
+  // the inflow concentrations absent (constituents off).
+  const std::size_t water = index_of(block, "Water Balance");
+  ASSERT_LT(water + 10, block.size());
+  EXPECT_EQ(block[water + 1], "   Waterbody 1");
+  EXPECT_EQ(block[water + 6], "   Branch 1");
+  for (const std::size_t at : {water + 1, water + 6}) {
+    // The printed volume error is the temporal change less the spatial one.
+    const double spatial = number_at(block[at + 1], 32, 15);
+    const double temporal = number_at(block[at + 2], 32, 15);
+    EXPECT_NEAR(number_at(block[at + 3], 32, 15), temporal - spatial, 1.0e-6 * (1.0 + std::abs(spatial))) << at;
+  }
+  const std::size_t energy = index_of(block, " Energy Balance");
+  ASSERT_LT(energy + 11, block.size());
+  EXPECT_EQ(block[energy + 2], "   Waterbody 1");
+  EXPECT_EQ(block[energy + 7], "   Branch 1");
+  const double heat = 2.4649487e12;
+  for (const std::size_t at : {energy + 2, energy + 7}) {
+    SCOPED_TRACE(block[at]);
+    const double spatial = number_at(block[at + 1], 43, 15);
+    const double temporal = number_at(block[at + 2], 43, 15);
+    EXPECT_NEAR(spatial, heat, 1.0e-3 * heat) << block[at + 1];
+    EXPECT_NEAR(temporal, heat, 1.0e-3 * heat) << block[at + 2];
+    // The heat balance closes: error and percent error near zero.
+    EXPECT_NEAR(number_at(block[at + 3], 43, 15), spatial - temporal, 1.0e-7 * heat) << block[at + 3];
+    EXPECT_NEAR(number_at(block[at + 4], 43, 15), 0.0, 0.01) << block[at + 4];
+  }
+  EXPECT_EQ(block[energy + 3].substr(0, 43), "     Spatially integrated energy   [ESR] = ");
+  EXPECT_EQ(block[energy + 8].substr(0, 43), "     Spatially integrated energy  [ESBR] = ");
+  EXPECT_EQ(index_of(block, " Mass Balance"), block.size());
+  EXPECT_EQ(index_of(block, "1Constituent Inflow Concentrations"), block.size());
 }
 
 // ---------------------------------------------------------------------------
