@@ -4,6 +4,9 @@
 
 namespace kv {
 
+ModelState::ModelState() { TITLE.resize(11); }
+ModelState::~ModelState() = default;
+
 void ModelState::derive_constituent_axis() {
   GENERIC_LAST_INDEX = GENERIC_CONSTITUENT_COUNT + 1;
   SUSPENDED_SOLIDS_FIRST_INDEX = GENERIC_LAST_INDEX + 1;

@@ -39,7 +39,10 @@ struct ModelState {
   // before the sizing stage, so it has its fixed extent from construction.
   Array<text72, 1> TITLE;
 
-  ModelState() { TITLE.resize(11); }
+  // Out of line: the state has some thousand members, so construction and
+  // destruction are compiled once.
+  ModelState();
+  ~ModelState();
   ModelState(const ModelState&) = delete;
   ModelState& operator=(const ModelState&) = delete;
 
