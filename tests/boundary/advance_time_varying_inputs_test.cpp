@@ -129,12 +129,10 @@ TEST_P(AdvanceSeries, OnlyTheLastRecordReachedIsInForce) {
   InputModel m(c.name, d);
   kv::ModelState& s = m.state();
   m.write_common_files();
-  s.TRIBUTARY_FLOW_FILE_NAME(1) = "q1";
-  s.TRIBUTARY_TEMPERATURE_FILE_NAME(1) = "t1";
+  kvtest::tributary_files(m);
   std::string q = header("q1");
   for (const auto& [date, flow] : c.records) q += fields({kvtest::num(date), kvtest::num(flow)});
   m.write("q1", q);
-  m.write("t1", header("t1") + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
   kv::open_time_varying_inputs(m.run());
   const double earliest = advance_at(m.run(), c.jday);
   EXPECT_DOUBLE_EQ(s.QTR(1), c.flow);

@@ -13,6 +13,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kvtest {
 
@@ -45,6 +46,11 @@ inline std::string num(double v) {
 
 inline std::string header(const std::string& title) { return title + "\n\n    JDAY   VALUE\n"; }
 
+// A file of two records, days 0 and 1000, both holding 1.0.
+inline std::string steady_file(const std::string& title) {
+  return header(title) + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"});
+}
+
 // The directory of the fixture files of the full input model.
 inline std::filesystem::path boundary_fixtures() {
   return std::filesystem::path(KV_FIXTURES_DIR) / ".." / ".." / "boundary" / "fixtures";
@@ -53,20 +59,19 @@ inline std::filesystem::path boundary_fixtures() {
 class InputModel {
  public:
   explicit InputModel(const std::string& tag, const InputDims& d = {})
-      : dir_(tag), cd_(dir_.path()), run_(std::make_unique<kv::Run>()) {
+      : dir_(tag),
+        cd_(dir_.path()),
+        run_(sized_run({.waterbodies = d.waterbodies,
+                        .branches = d.branches,
+                        .segments = d.segments,
+                        .layers = d.layers,
+                        .tributaries = d.tributaries,
+                        .structures = d.structures_max,
+                        .withdrawals = d.withdrawals,
+                        .gates = d.gates,
+                        .generic = d.generic,
+                        .date_list = d.date_list})) {
     kv::ModelState& s = run_->state;
-    s.WATERBODY_COUNT = d.waterbodies;
-    s.BRANCH_COUNT = d.branches;
-    s.SEGMENT_COUNT = d.segments;
-    s.LAYER_COUNT = d.layers;
-    s.TRIBUTARY_COUNT = d.tributaries;
-    s.BRANCH_STRUCTURE_MAX = d.structures_max;
-    s.WITHDRAWAL_COUNT = d.withdrawals;
-    s.GATE_COUNT = d.gates;
-    s.GENERIC_CONSTITUENT_COUNT = d.generic;
-    s.DATE_LIST_EXTENT = d.date_list;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run_);
     // Every branch in waterbody 1 unless a test says otherwise.
     for (int jw = 1; jw <= d.waterbodies; ++jw) {
       s.WB_FIRST_BRANCH(jw) = jw == 1 ? 1 : 0;
@@ -125,6 +130,14 @@ class InputModel {
   InDirectory cd_;
   std::unique_ptr<kv::Run> run_;
 };
+
+// Tributary 1 reads its flow from "q1", which the test writes, and its
+// temperature from "t1", a steady file written here.
+inline void tributary_files(InputModel& m) {
+  m.state().TRIBUTARY_FLOW_FILE_NAME(1) = "q1";
+  m.state().TRIBUTARY_TEMPERATURE_FILE_NAME(1) = "t1";
+  m.write("t1", steady_file("t1"));
+}
 
 // The full model of the fixture files in fixtures/full: one waterbody of two
 // branches over 12 segments and 6 layers; branch 1 (segments 2-5) has an

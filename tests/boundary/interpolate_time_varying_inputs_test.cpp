@@ -247,10 +247,8 @@ TEST(EqualDates, APairWithOneDateTakesTheLaterRecord) {
   kv::ModelState& s = m.state();
   m.write_common_files();
   s.TRIBUTARY_INTERPOLATE(1) = true;
-  s.TRIBUTARY_FLOW_FILE_NAME(1) = "q1";
-  s.TRIBUTARY_TEMPERATURE_FILE_NAME(1) = "t1";
+  kvtest::tributary_files(m);
   m.write("q1", header("q1") + fields({"20.0", "3.0"}) + fields({"20.0", "5.0"}) + fields({"30.0", "6.0"}));
-  m.write("t1", header("t1") + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
   kv::open_time_varying_inputs(m.run());
   s.JDAY = 10.0;
   kv::interpolate_time_varying_inputs(m.run());

@@ -221,7 +221,7 @@ TEST(OpenUnits, OneBranchWithInflowAndOneStructure) {
   s.BRANCH_INFLOW_TEMPERATURE_FILE_NAME(1) = "tin.npt";
   s.STRUCTURE_OUTFLOW_FILE_NAME(1) = "qot.npt";
   for (const char* f : {"qin.npt", "tin.npt", "qot.npt"})
-    m.write(f, header(f) + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
+    m.write(f, kvtest::steady_file(f));
   kv::open_time_varying_inputs(m.run());
   const OpenLog expected = {{40, "wsc.npt"}, {41, "shd.npt"}, {42, "met1.npt"},
                             {43, "qin.npt"}, {44, "tin.npt"}, {45, "qot.npt"}};
@@ -243,7 +243,7 @@ TEST(OpenUnits, TwoTributariesOnlyTheSecondWithConcentrations) {
     s.TRIBUTARY_TEMPERATURE_FILE_NAME(t) = "t" + n;
     s.TRIBUTARY_CONCENTRATION_FILE_NAME(t) = "c" + n;
     for (const std::string& f : {"q" + n, "t" + n, "c" + n})
-      m.write(f, header(f) + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
+      m.write(f, kvtest::steady_file(f));
   }
   kv::open_time_varying_inputs(m.run());
   const OpenLog expected = {{40, "wsc.npt"}, {41, "shd.npt"}, {42, "met1.npt"}, {43, "q1"},
@@ -504,12 +504,9 @@ TEST_P(OpenFailures, StopWithTheFileLayerMessage) {
   InputDims d;
   d.tributaries = 1;
   InputModel m(c.name, d);
-  kv::ModelState& s = m.state();
   m.write_common_files();
-  s.TRIBUTARY_FLOW_FILE_NAME(1) = "q1";
-  s.TRIBUTARY_TEMPERATURE_FILE_NAME(1) = "t1";
+  kvtest::tributary_files(m);
   if (!c.tributary_flow.empty()) m.write("q1", c.tributary_flow);
-  m.write("t1", header("t1") + fields({"0.0", "1.0"}) + fields({"1000.0", "1.0"}));
   try {
     kv::open_time_varying_inputs(m.run());
     FAIL() << "no stop";

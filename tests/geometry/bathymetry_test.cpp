@@ -12,27 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "geometry/geometry_fixtures.hpp"
 #include "geometry/stages.hpp"
 #include "io/errors.hpp"
 #include "state/run.hpp"
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 using kv::Index;
 using kv::ModelState;
+using kvtest::first_lines;
 using kvtest::InDirectory;
 using kvtest::ModelDir;
 
-std::string fixture(const std::string& name) {
-  const auto dir = std::filesystem::path(KV_FIXTURES_DIR).parent_path().parent_path() / "geometry" / "fixtures";
-  std::ifstream f(dir / name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string fixture(const std::string& name) { return kvtest::geometry_fixture(name); }
 
 // The basin of the fixtures: waterbody 1 holds branch 1 (segments 2-5) and
 // branch 2 (segments 8-11), so its file covers segments 1-12; waterbody 2
@@ -42,17 +39,11 @@ std::string fixture(const std::string& name) {
 // Every output switch is left blank (off).
 struct Basin {
   ModelDir dir{"bathymetry"};
-  std::unique_ptr<kv::Run> run = std::make_unique<kv::Run>();
+  std::unique_ptr<kv::Run> run =
+      kvtest::sized_run({.waterbodies = 2, .branches = 3, .segments = 16, .layers = 6, .date_list = 2});
 
   Basin(int time_series_segments = 0, int withdrawal_output_segments = 0) {
     ModelState& s = run->state;
-    s.WATERBODY_COUNT = 2;
-    s.BRANCH_COUNT = 3;
-    s.SEGMENT_COUNT = 16;
-    s.LAYER_COUNT = 6;
-    s.DATE_LIST_EXTENT = 2;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
     const int up[] = {2, 8, 14};
     const int down[] = {5, 11, 15};
     for (Index jb = 1; jb <= 3; ++jb) {
@@ -209,15 +200,9 @@ TEST(Bathymetry, BlocksTakeTenValuesToALine) {
     const int last = c.last_downstream + 1;
     ModelDir dir("bathylayout");
     dir.write("layout.npt", layout_file(first, last, c.layers));
-    kv::Run run;
+    const auto sized = kvtest::sized_run({.segments = last, .layers = c.layers});
+    kv::Run& run = *sized;
     ModelState& s = run.state;
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = 1;
-    s.SEGMENT_COUNT = last;
-    s.LAYER_COUNT = c.layers;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(run);
     s.BR_UPSTREAM_SEGMENT(1) = c.first_upstream;
     s.BR_DOWNSTREAM_SEGMENT(1) = c.last_downstream;
     s.WB_FIRST_BRANCH(1) = 1;
@@ -294,14 +279,6 @@ std::string replace_once(std::string text, const std::string& from, const std::s
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
-}
-
-std::string first_lines(const std::string& text, int n) {
-  std::istringstream in(text);
-  std::string out;
-  std::string line;
-  for (int i = 0; i < n && std::getline(in, line); ++i) out += line + "\n";
-  return out;
 }
 
 TEST(Bathymetry, UnreadableFileStopsWithTheFileLayerMessage) {

@@ -11,6 +11,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kv {
 namespace {
@@ -21,19 +22,17 @@ enum class Kind { Spillway, Pipe, Gate, Pump };
 // waterbody 2 holds branch 3 (13..15). Segments 1, 6, 7, 11, 12 and 16 are
 // boundary segments, in no branch. The card's structure maximum is 2.
 std::unique_ptr<Run> grid_run(int devices_per_kind) {
-  auto run = std::make_unique<Run>();
+  auto run = kvtest::sized_run({.waterbodies = 2,
+                                 .branches = 3,
+                                 .segments = 16,
+                                 .layers = 5,
+                                 .structures = 2,
+                                 .gates = devices_per_kind,
+                                 .spillways = devices_per_kind,
+                                 .pipes = devices_per_kind,
+                                 .pumps = devices_per_kind,
+                                 .date_list = 0});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 16;
-  s.LAYER_COUNT = 5;
-  s.BRANCH_STRUCTURE_MAX = 2;
-  s.SPILLWAY_COUNT = devices_per_kind;
-  s.PIPE_COUNT = devices_per_kind;
-  s.GATE_COUNT = devices_per_kind;
-  s.PUMP_COUNT = devices_per_kind;
-  s.derive_constituent_axis();
-  state_allocation(*run);
   const integer us[] = {2, 8, 13};
   const integer ds[] = {5, 10, 15};
   for (Index jb = 1; jb <= 3; ++jb) {

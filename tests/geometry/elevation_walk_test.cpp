@@ -12,6 +12,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kv {
 namespace {
@@ -28,14 +29,11 @@ struct Branch {
 // first).
 std::unique_ptr<Run> walk_run(const std::vector<Branch>& branches, integer reference, real base,
                               const std::vector<real>& heights, const std::vector<real>& lengths) {
-  auto run = std::make_unique<Run>();
+  auto run = kvtest::sized_run({.branches = static_cast<integer>(branches.size()),
+                                 .segments = static_cast<integer>(lengths.size()),
+                                 .layers = static_cast<integer>(heights.size()),
+                                 .date_list = 0});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = 1;
-  s.BRANCH_COUNT = static_cast<integer>(branches.size());
-  s.SEGMENT_COUNT = static_cast<integer>(lengths.size());
-  s.LAYER_COUNT = static_cast<integer>(heights.size());
-  s.derive_constituent_axis();
-  state_allocation(*run);
   s.WB_FIRST_BRANCH(1) = 1;
   s.WB_LAST_BRANCH(1) = s.BRANCH_COUNT;
   s.WATERBODY_GEOMETRY_INDEX(1) = reference;

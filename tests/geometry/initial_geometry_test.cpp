@@ -18,29 +18,17 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Dimensions {
-  integer waterbodies = 1, branches = 1, segments = 6, layers = 5;
-  integer tributaries = 0, withdrawals = 0;
-};
-
-// A sized state after the zero start values of a fresh run.
-std::unique_ptr<Run> sized_run(const Dimensions& d) {
-  auto run = std::make_unique<Run>();
-  ModelState& s = run->state;
-  s.WATERBODY_COUNT = d.waterbodies;
-  s.BRANCH_COUNT = d.branches;
-  s.SEGMENT_COUNT = d.segments;
-  s.LAYER_COUNT = d.layers;
-  s.TRIBUTARY_COUNT = d.tributaries;
-  s.WITHDRAWAL_COUNT = d.withdrawals;
-  s.derive_constituent_axis();
-  state_allocation(*run);
+// A sized state after the zero start values of a fresh run (no date lists).
+std::unique_ptr<Run> zeroed_run(kvtest::Dimensions d) {
+  d.date_list = 0;
+  auto run = kvtest::sized_run(d);
   zero_initialise_arrays(*run);
   return run;
 }
@@ -96,10 +84,7 @@ void expect_segments(const Array<T, 1>& a, const std::vector<T>& expected, const
 // 104.5 m everywhere: within layer 2, 1.5 m above the top of layer 3. The
 // upstream end is a flow boundary, the downstream end an external head.
 std::unique_ptr<Run> level_basin() {
-  Dimensions d;
-  d.tributaries = 1;
-  d.withdrawals = 1;
-  auto run = sized_run(d);
+  auto run = zeroed_run({.segments = 6, .layers = 5, .tributaries = 1, .withdrawals = 1});
   ModelState& s = run->state;
   waterbody(s, 1, 1, 1, 100.0, {1.0, 2.0, 2.0, 1.0, 4.0});
   s.WATERBODY_GEOMETRY_INDEX(1) = 7;  // no branch: a level waterbody does not use it
@@ -286,9 +271,7 @@ TEST(InitialGeometry, UpstreamHeadBoundaryColumnsAndVolumes) {
 // tops at 106, 105, 103, 101 and 100 m (heights 1, 2, 2, 1, 4), every column
 // 10 m wide in layers 2..4 (bottom layer 4).
 std::unique_ptr<Run> surface_column() {
-  Dimensions d;
-  d.segments = 4;
-  auto run = sized_run(d);
+  auto run = zeroed_run({.segments = 4, .layers = 5});
   ModelState& s = run->state;
   waterbody(s, 1, 1, 1, 100.0, {1.0, 2.0, 2.0, 1.0, 4.0});
   level_branch(s, 1, 2, 3, 1);
@@ -502,10 +485,7 @@ TEST(InitialGeometry, BadColumnsAndSurfacesStopThroughTheErrorFile) {
 TEST(InitialGeometry, TooFewLayersStop) {
   kvtest::ModelDir dir("initialgeometrylayers");
   kvtest::InDirectory here(dir.path());
-  Dimensions d;
-  d.segments = 4;
-  d.layers = 2;
-  auto run = sized_run(d);
+  auto run = zeroed_run({.segments = 4, .layers = 2});
   waterbody(run->state, 1, 1, 1, 100.0, {1.0, 1.0});
   level_branch(run->state, 1, 2, 3, 1);
   EXPECT_THROW(initial_state_setup(*run), ModelStop);
@@ -535,10 +515,7 @@ TEST(InitialGeometry, BottomLayerScanIsBoundedByTheGrid) {
 // ---- a sloping branch through the whole stage --------------------------------
 
 TEST(InitialGeometry, SlopingBranchGeometry) {
-  Dimensions d;
-  d.segments = 4;
-  d.layers = 4;
-  auto run = sized_run(d);
+  auto run = zeroed_run({.segments = 4, .layers = 4});
   ModelState& s = run->state;
   waterbody(s, 1, 1, 1, 100.0, {1.0, 2.0, 2.0, 1.0}, false);
   s.WATERBODY_GEOMETRY_INDEX(1) = 1;
@@ -585,10 +562,7 @@ TEST(InitialGeometry, SlopingBranchGeometry) {
 // whose downstream end takes its head at segment 3 of branch 1. Layer tops at
 // 104, 103, 102, 101, 100 m; surface 102.5 m, so KT = 3.
 std::unique_ptr<Run> junction_in_one_waterbody() {
-  Dimensions d;
-  d.branches = 2;
-  d.segments = 10;
-  auto run = sized_run(d);
+  auto run = zeroed_run({.branches = 2, .segments = 10, .layers = 5});
   ModelState& s = run->state;
   waterbody(s, 1, 1, 2, 100.0, {1, 1, 1, 1, 1});
   level_branch(s, 1, 2, 5, 2);
@@ -660,11 +634,7 @@ TEST(InitialGeometry, InternalHeadsAcrossWaterbodies) {
       {"other waterbody wholly above", 120.0, 125.0, {10, 10, 10, 10, 8}, {8, 8, 8, 8, 10}, 3},
   };
   for (const Case& c : cases) {
-    Dimensions d;
-    d.waterbodies = 2;
-    d.branches = 2;
-    d.segments = 10;
-    auto run = sized_run(d);
+    auto run = zeroed_run({.waterbodies = 2, .branches = 2, .segments = 10, .layers = 5});
     ModelState& s = run->state;
     waterbody(s, 1, 1, 1, 100.5, {1, 1, 1, 1, 1});
     waterbody(s, 2, 2, 2, c.base_2, {2, 2, 2, 2, 2});
@@ -826,12 +796,7 @@ TEST(InternalHeadBottomLayers, Cases) {
        {{1, 5}, {5, 7}}},
   };
   for (const Case& c : cases) {
-    Dimensions d;
-    d.waterbodies = 2;
-    d.branches = 3;
-    d.segments = 15;
-    d.layers = 10;
-    auto run = sized_run(d);
+    auto run = zeroed_run({.waterbodies = 2, .branches = 3, .segments = 15, .layers = 10});
     ModelState& s = run->state;
     s.WB_FIRST_BRANCH(1) = 1;
     s.WB_LAST_BRANCH(1) = 2;

@@ -14,12 +14,14 @@
 #include <string>
 #include <utility>
 
+#include "geometry/geometry_fixtures.hpp"
 #include "geometry/stages.hpp"
 #include "io/errors.hpp"
 #include "state/run.hpp"
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -28,14 +30,7 @@ using kv::ModelState;
 using kvtest::InDirectory;
 using kvtest::ModelDir;
 
-std::string fixture(const std::string& name) {
-  const auto dir =
-      std::filesystem::path(KV_FIXTURES_DIR).parent_path().parent_path() / "geometry" / "fixtures" / "profiles";
-  std::ifstream f(dir / name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string fixture(const std::string& name) { return kvtest::geometry_fixture("profiles/" + name); }
 
 constexpr double kSentinel = -7.0;
 
@@ -60,22 +55,16 @@ bool active(Index k, Index i) {
 
 struct Basin {
   ModelDir dir{"profiles"};
-  std::unique_ptr<kv::Run> run = std::make_unique<kv::Run>();
+  std::unique_ptr<kv::Run> run = kvtest::sized_run({.branches = 2,
+                                                     .segments = 10,
+                                                     .layers = 13,
+                                                     .suspended_solids = 1,
+                                                     .algal_groups = 1,
+                                                     .epiphyton_groups = 1,
+                                                     .cbod_groups = 1});
   ModelState& s = run->state;
 
   Basin() {
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = 2;
-    s.SEGMENT_COUNT = 10;
-    s.LAYER_COUNT = 13;
-    s.SUSPENDED_SOLIDS_GROUP_COUNT = 1;
-    s.ALGAL_GROUP_COUNT = 1;
-    s.EPIPHYTON_GROUP_COUNT = 1;
-    s.CBOD_GROUP_COUNT = 1;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
-
     s.WB_FIRST_BRANCH(1) = 1;
     s.WB_LAST_BRANCH(1) = 2;
     s.BR_UPSTREAM_SEGMENT(1) = 2;
@@ -448,11 +437,7 @@ TEST(InitialProfiles, VerticalFileWithoutConstituentsHoldsOnlyTemperature) {
   // Only the title and the temperature block: the constituent, epiphyton and
   // sediment blocks are not read in a run without constituents.
   const std::string full = fixture("vertical.npt");
-  std::string head;
-  std::istringstream lines(full);
-  std::string line;
-  for (int n = 0; n < 5 && std::getline(lines, line); ++n) head += line + "\n";
-  b.dir.write("vertical.npt", head);
+  b.dir.write("vertical.npt", kvtest::first_lines(full, 5));
   b.read();
   EXPECT_EQ(s.T2(12, 9), 10.0);
   EXPECT_EQ(s.INITIAL_CONCENTRATION_PROFILE(2, 1, 1), 0.0);

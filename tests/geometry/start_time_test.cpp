@@ -18,6 +18,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -32,15 +33,9 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // with two entries (3600 s at fraction 0.9, 1800 s at fraction 0.5). Every
 // output switch is left blank (off).
 std::unique_ptr<kv::Run> make_run(bool restart_in, int waterbodies = 2) {
-  auto run = std::make_unique<kv::Run>();
+  auto run = kvtest::sized_run(
+      {.waterbodies = waterbodies, .branches = 4, .segments = 12, .layers = 5, .date_list = 4});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = waterbodies;
-  s.BRANCH_COUNT = 4;
-  s.SEGMENT_COUNT = 12;
-  s.LAYER_COUNT = 5;
-  s.DATE_LIST_EXTENT = 4;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
   s.RESTART_IN = restart_in;
   s.START_TIME_DAYS = 90.0;
   s.END_TIME_DAYS = kEndDay;
@@ -393,17 +388,14 @@ TEST(StartTime, NoWaterbodiesLeavesOnlyTheWholeModelValues) {
 TEST(StartTime, TheStageEndsByPlacingTheDevicesOnce) {
   for (bool restart_in : {false, true}) {
     SCOPED_TRACE(restart_in ? "continued run" : "fresh run");
-    auto run = std::make_unique<kv::Run>();
+    auto run = kvtest::sized_run({.waterbodies = 2,
+                                   .branches = 4,
+                                   .segments = 16,
+                                   .layers = 5,
+                                   .structures = 2,
+                                   .spillways = 1,
+                                   .date_list = 2});
     ModelState& s = run->state;
-    s.WATERBODY_COUNT = 2;
-    s.BRANCH_COUNT = 4;
-    s.SEGMENT_COUNT = 16;
-    s.LAYER_COUNT = 5;
-    s.SPILLWAY_COUNT = 1;
-    s.BRANCH_STRUCTURE_MAX = 2;
-    s.DATE_LIST_EXTENT = 2;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
     s.RESTART_IN = restart_in;
     s.DLT_DATE_INDEX = 1;
     s.TIMESTEP_LIST_MAXIMA(1) = 60.0;

@@ -40,6 +40,7 @@
 
 #include "boundary/stages.hpp"
 #include "geometry/stages.hpp"
+#include "hydro/loop_grid.hpp"
 #include "hydro/stages.hpp"
 #include "input/stages.hpp"
 #include "io/clock.hpp"
@@ -57,17 +58,7 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr double kDay = 86400.0;
 
-Lines split_lines(const std::string& text) {
-  Lines out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    out.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return out;
-}
+using kvtest::split_lines;
 
 // Replaces a text of the example's control file that occurs exactly once.
 void edit_control_file(const kvtest::ModelDir& dir, const std::vector<std::pair<std::string, std::string>>& edits) {

@@ -18,8 +18,22 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kvtest {
+
+// The lines of a text, without their newlines; a last line without one counts.
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
 
 struct LoopGridSizes {
   int branches = 1;
@@ -30,16 +44,14 @@ struct LoopGridSizes {
 class LoopGrid {
  public:
   explicit LoopGrid(const std::string& tag, LoopGridSizes sizes = {})
-      : dir_(tag), here_(dir_.path()), run_(std::make_unique<kv::Run>()) {
+      : dir_(tag),
+        here_(dir_.path()),
+        run_(sized_run({.branches = sizes.branches,
+                        .segments = 5 * sizes.branches,
+                        .layers = 5,
+                        .pipes = sizes.pipes,
+                        .date_list = sizes.date_list_extent})) {
     kv::ModelState& s = run_->state;
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = sizes.branches;
-    s.SEGMENT_COUNT = 5 * sizes.branches;
-    s.LAYER_COUNT = 5;
-    s.PIPE_COUNT = sizes.pipes;
-    s.DATE_LIST_EXTENT = sizes.date_list_extent;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run_);
 
     s.KT(1) = 2;
     s.WB_FIRST_BRANCH(1) = 1;
@@ -97,17 +109,8 @@ class LoopGrid {
   // The lines of a diagnostic file as written so far ("" when it does not exist).
   std::vector<std::string> lines(const std::string& name) {
     run_->units.flush_all();
-    std::vector<std::string> out;
-    if (!dir_.exists(name)) return out;
-    const std::string text = dir_.read(name);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find('\n', start);
-      out.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return out;
+    if (!dir_.exists(name)) return {};
+    return split_lines(dir_.read(name));
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/loop_grid.hpp"
 #include "hydro/stages.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
@@ -80,18 +81,7 @@ class NormalEnd : public ::testing::Test {
 
   ModelState& s() { return run_->state; }
 
-  std::vector<std::string> file_lines(const std::string& name) const {
-    std::vector<std::string> out;
-    const std::string text = dir_.read(name);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find('\n', start);
-      out.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return out;
-  }
+  std::vector<std::string> file_lines(const std::string& name) const { return kvtest::split_lines(dir_.read(name)); }
 
   kvtest::ModelDir dir_;
   kvtest::InDirectory here_;

@@ -10,19 +10,14 @@
 #include "hydro/water_density.hpp"
 #include "state/run.hpp"
 #include "state/stages.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 // Three waterbodies: 1 fresh water, 2 salt water, 3 neither term.
 std::unique_ptr<kv::Run> three_water_types() {
-  auto run = std::make_unique<kv::Run>();
+  auto run = kvtest::sized_run({.waterbodies = 3, .branches = 3, .segments = 9, .layers = 4, .date_list = 0});
   kv::ModelState& s = run->state;
-  s.WATERBODY_COUNT = 3;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 9;
-  s.LAYER_COUNT = 4;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
   s.FRESH_WATER(1) = true;
   s.SALT_WATER(2) = true;
   return run;

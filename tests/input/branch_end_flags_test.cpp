@@ -10,6 +10,7 @@
 #include "input/stages.hpp"
 #include "state/run.hpp"
 #include "state/stages.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -19,15 +20,8 @@ using kv::ModelState;
 // segments 8-11 (waterbody 1), branch 3 segments 14-17 (waterbody 2). Every
 // end code 0 unless a test says otherwise.
 std::unique_ptr<kv::Run> three_branches() {
-  auto run = std::make_unique<kv::Run>();
+  auto run = kvtest::sized_run({.waterbodies = 2, .branches = 3, .segments = 20, .layers = 6});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 20;
-  s.LAYER_COUNT = 6;
-  s.DATE_LIST_EXTENT = 1;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
   const int up[] = {2, 8, 14};
   const int dn[] = {5, 11, 17};
   for (int jb = 1; jb <= 3; ++jb) {

@@ -31,13 +31,6 @@ inline const char* const kGroupPieces[] = {"cards_0_title_dimensions.txt", "card
                                            "cards_2_structures.txt",
                                            "cards_3_barriers_withdrawals_tributaries.txt"};
 
-inline std::string fixture_piece(const std::string& model, const std::string& piece) {
-  std::ifstream f(std::filesystem::path(KV_FIXTURES_DIR) / model / piece, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 // The title and dimension cards and the first `groups` of the three groups.
 inline std::string head_and_groups(const std::string& model, int groups = 3) {
   std::string text;
@@ -151,6 +144,18 @@ inline void expect_fields(const kv::ModelState& s, const std::string& model, con
   EXPECT_GT(checked, 0) << "no expected field for " << model;
 }
 
+// The first `groups` groups of the model read through the real stages: no
+// check stops them, every field of the table holds its value, and the last
+// group ends exactly at the end of its piece (no card took a line too many or
+// too few).
+inline void expect_groups_read(const std::string& model, int groups, const std::vector<FieldCase>& table) {
+  const std::string text = head_and_groups(model, groups);
+  GroupRead read(text, groups);
+  ASSERT_FALSE(read.stopped);
+  expect_fields(read.state(), model, table);
+  EXPECT_EQ(read.lines_after.back(), line_count(text));
+}
+
 // A control file refused by a check: the one record in "kv.err", the
 // abnormal-termination line on the console, exit status 1 and no other file.
 inline void expect_refused(const std::string& tag, const std::string& control, const std::string& record) {
@@ -175,6 +180,30 @@ inline std::string record(const std::string& card, long item, long from_line, in
   if (item > 0) text += " item " + std::to_string(item);
   return text + " (from line " + std::to_string(from_line) + "), field " + std::to_string(field) + " (" + name +
          "): the value " + rest;
+}
+
+// A refused value: one line of a fixture edited, the card (found by its
+// heading) and the record the check writes.
+struct GroupRefusal {
+  const char* tag;
+  const char* model;
+  const char* from;
+  const char* to;
+  const char* card;
+  const char* heading;  // start of the card's heading line
+  long item;
+  int field;
+  const char* name;
+  const char* rest;  // the record after "the value "
+  friend void PrintTo(const GroupRefusal& r, std::ostream* os) { *os << r.tag; }
+};
+
+// The model's three groups with the line `from` made `to`: the program stops
+// with the card's record.
+inline void expect_group_refusal(const GroupRefusal& r) {
+  const std::string text = replace_line(head_and_groups(r.model, 3), r.from, r.to);
+  const long from = line_starting(text, r.heading) - 1;
+  expect_refused(r.tag, text, record(r.card, r.item, from, r.field, r.name, r.rest));
 }
 
 }  // namespace kvtest

@@ -11,15 +11,9 @@
 
 namespace {
 
-using kvtest::Field;
+using kvtest::ModelFields;
 using kvtest::OFF;
 using kvtest::ON;
-
-struct ModelFields {
-  const char* model;
-  std::vector<Field> fields;
-  friend void PrintTo(const ModelFields& m, std::ostream* os) { *os << m.model; }
-};
 
 // Constituent axis of "devices": 1 TDS, 2-3 generic, 4 SS, 5 PO4 ... 14 RPOM,
 // 15-16 CBOD, 17-18 algae, 19 DO, 20 TIC, 21 alkalinity.

@@ -19,6 +19,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -68,28 +69,25 @@ std::string with_columns(const std::string& text, int line, int first, int width
 // arrays sized, and the unit of "graph.npt" handed out as the control input
 // does: 40 + 3 per waterbody.
 std::unique_ptr<kv::Run> devices_run(int waterbodies = 1) {
-  auto run = std::make_unique<kv::Run>();
+  auto run = kvtest::sized_run({.waterbodies = waterbodies,
+                                 .branches = 2,
+                                 .segments = 20,
+                                 .layers = 12,
+                                 .tributaries = 2,
+                                 .structures = 3,
+                                 .barriers = 1,
+                                 .withdrawals = 2,
+                                 .gates = 1,
+                                 .spillways = 1,
+                                 .pipes = 1,
+                                 .pumps = 1,
+                                 .generic = 2,
+                                 .suspended_solids = 1,
+                                 .algal_groups = 2,
+                                 .epiphyton_groups = 1,
+                                 .cbod_groups = 2,
+                                 .date_list = 12});
   kv::ModelState& s = run->state;
-  s.WATERBODY_COUNT = waterbodies;
-  s.BRANCH_COUNT = 2;
-  s.SEGMENT_COUNT = 20;
-  s.LAYER_COUNT = 12;
-  s.TRIBUTARY_COUNT = 2;
-  s.BRANCH_STRUCTURE_MAX = 3;
-  s.INTERNAL_BARRIER_COUNT = 1;
-  s.WITHDRAWAL_COUNT = 2;
-  s.GATE_COUNT = 1;
-  s.SPILLWAY_COUNT = 1;
-  s.PIPE_COUNT = 1;
-  s.PUMP_COUNT = 1;
-  s.GENERIC_CONSTITUENT_COUNT = 2;
-  s.SUSPENDED_SOLIDS_GROUP_COUNT = 1;
-  s.ALGAL_GROUP_COUNT = 2;
-  s.EPIPHYTON_GROUP_COUNT = 1;
-  s.CBOD_GROUP_COUNT = 2;
-  s.DATE_LIST_EXTENT = 12;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
   s.GRAPH_FILE_UNIT = 40 + 3 * waterbodies;
   return run;
 }

@@ -11,6 +11,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kv {
 namespace {
@@ -101,19 +102,17 @@ const FluxName kExpectedNames[] = {
 // segment at each end: branch 1 is 2..4 (1 and 5), branch 2 is 7..8 (6 and 9),
 // branch 3 is 11..13 (10 and 14); segment 15 belongs to no waterbody.
 std::unique_ptr<Run> kinetics_run(int epiphyton_groups) {
-  auto run = std::make_unique<Run>();
+  auto run = kvtest::sized_run({.waterbodies = 2,
+                                 .branches = 3,
+                                 .segments = 15,
+                                 .layers = 4,
+                                 .generic = 2,
+                                 .suspended_solids = 1,
+                                 .algal_groups = 2,
+                                 .epiphyton_groups = epiphyton_groups,
+                                 .cbod_groups = 1,
+                                 .date_list = 0});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 15;
-  s.LAYER_COUNT = 4;
-  s.GENERIC_CONSTITUENT_COUNT = 2;
-  s.SUSPENDED_SOLIDS_GROUP_COUNT = 1;
-  s.ALGAL_GROUP_COUNT = 2;
-  s.EPIPHYTON_GROUP_COUNT = epiphyton_groups;
-  s.CBOD_GROUP_COUNT = 1;
-  s.derive_constituent_axis();
-  state_allocation(*run);
   const int us[] = {2, 7, 11};
   const int ds[] = {4, 8, 13};
   for (Index jb = 1; jb <= 3; ++jb) {

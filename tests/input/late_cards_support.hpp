@@ -25,13 +25,6 @@
 
 namespace kvtest {
 
-inline std::string fixture_piece(const std::string& model, const std::string& file) {
-  std::ifstream f(std::filesystem::path(KV_FIXTURES_DIR) / model / file, std::ios::binary);
-  EXPECT_TRUE(f.good()) << model << "/" << file;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 inline const char* const kOutputPiece = "cards_4_output_control.txt";
 inline const char* const kConstituentPiece = "cards_5_constituents.txt";
@@ -156,6 +149,13 @@ inline void expect_fields(const kv::ModelState& s, const std::vector<Field>& fie
     }
   }
 }
+
+// The expected fields of one fixture model, a case of the tables.
+struct ModelFields {
+  const char* model;
+  std::vector<Field> fields;
+  friend void PrintTo(const ModelFields& m, std::ostream* os) { *os << m.model; }
+};
 
 inline const char* const ON = "      ON";
 inline const char* const OFF = "     OFF";

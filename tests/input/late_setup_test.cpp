@@ -15,6 +15,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace kv {
 namespace {
@@ -37,17 +38,15 @@ class FixedClock final : public io::Clock {
 // Every branch is 4 segments long with a boundary segment at each end:
 // branch jb holds segments 6 jb - 4 .. 6 jb - 1. One waterbody.
 std::unique_ptr<Run> sized_run(int branches, int structures_max, int tributaries = 0, int waterbodies = 1) {
-  auto run = std::make_unique<Run>();
+  auto run = kvtest::sized_run({.waterbodies = waterbodies,
+                                 .branches = branches,
+                                 .segments = 6 * branches,
+                                 .layers = 6,
+                                 .tributaries = tributaries,
+                                 .structures = structures_max,
+                                 .pumps = 1,
+                                 .date_list = 0});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = waterbodies;
-  s.BRANCH_COUNT = branches;
-  s.SEGMENT_COUNT = 6 * branches;
-  s.LAYER_COUNT = 6;
-  s.TRIBUTARY_COUNT = tributaries;
-  s.BRANCH_STRUCTURE_MAX = structures_max;
-  s.PUMP_COUNT = 1;
-  s.derive_constituent_axis();
-  state_allocation(*run);
   for (Index jb = 1; jb <= branches; ++jb) {
     s.BR_UPSTREAM_SEGMENT(jb) = static_cast<integer>(6 * jb - 4);
     s.BR_DOWNSTREAM_SEGMENT(jb) = static_cast<integer>(6 * jb - 1);

@@ -17,6 +17,7 @@
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -40,28 +41,25 @@ constexpr int kOxygen = 17;
 constexpr int kConstituents = 19;
 
 std::unique_ptr<kv::Run> small_run() {
-  auto run = std::make_unique<kv::Run>();
+  auto run = kvtest::sized_run({.waterbodies = 2,
+                                 .branches = 3,
+                                 .segments = 10,
+                                 .layers = 10,
+                                 .tributaries = 2,
+                                 .structures = 2,
+                                 .barriers = 2,
+                                 .withdrawals = 1,
+                                 .gates = 1,
+                                 .spillways = 1,
+                                 .pipes = 1,
+                                 .pumps = 1,
+                                 .generic = 1,
+                                 .suspended_solids = 1,
+                                 .algal_groups = 2,
+                                 .epiphyton_groups = 2,
+                                 .cbod_groups = 1,
+                                 .date_list = 3});
   ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 10;
-  s.LAYER_COUNT = 10;
-  s.TRIBUTARY_COUNT = 2;
-  s.BRANCH_STRUCTURE_MAX = 2;
-  s.INTERNAL_BARRIER_COUNT = 2;
-  s.WITHDRAWAL_COUNT = 1;
-  s.GATE_COUNT = 1;
-  s.SPILLWAY_COUNT = 1;
-  s.PIPE_COUNT = 1;
-  s.PUMP_COUNT = 1;
-  s.GENERIC_CONSTITUENT_COUNT = 1;
-  s.SUSPENDED_SOLIDS_GROUP_COUNT = 1;
-  s.ALGAL_GROUP_COUNT = 2;
-  s.EPIPHYTON_GROUP_COUNT = 2;
-  s.CBOD_GROUP_COUNT = 1;
-  s.DATE_LIST_EXTENT = 3;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
 
   // Branch layout: 2-3 and 5-6 in waterbody 1, 8-9 in waterbody 2; every end a
   // flow boundary, every slope 0.
@@ -757,15 +755,8 @@ TEST(OptionFlagsAndCounts, PresenceFlagsFollowTheDeviceCounts) {
   {
     // A model without devices, tributaries or withdrawals: flags found true
     // are set again from the counts.
-    auto run = std::make_unique<kv::Run>();
+    auto run = kvtest::sized_run({.layers = 5});
     ModelState& s = run->state;
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = 1;
-    s.SEGMENT_COUNT = 5;
-    s.LAYER_COUNT = 5;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
     s.BR_UPSTREAM_SEGMENT(1) = 2;
     s.BR_DOWNSTREAM_SEGMENT(1) = 4;
     s.WB_FIRST_BRANCH(1) = 1;

@@ -11,15 +11,9 @@
 
 namespace {
 
-using kvtest::Field;
+using kvtest::ModelFields;
 using kvtest::OFF;
 using kvtest::ON;
-
-struct ModelFields {
-  const char* model;
-  std::vector<Field> fields;
-  friend void PrintTo(const ModelFields& m, std::ostream* os) { *os << m.model; }
-};
 
 // The values as the fixture pieces write them. Entries after a list's count
 // read 0: the lists are cleared before the cards.

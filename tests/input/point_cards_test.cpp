@@ -12,6 +12,7 @@ namespace {
 
 using kvtest::FieldCase;
 using kvtest::GroupRead;
+using kvtest::GroupRefusal;
 
 const std::string kOn = "      ON";
 const std::string kOff = "     OFF";
@@ -93,12 +94,7 @@ const std::vector<FieldCase> kFields = {
 class PointCards : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PointCards, EveryCardReadsItsFieldsAndOnlyItsLines) {
-  const std::string model = GetParam();
-  const std::string text = kvtest::head_and_groups(model, 3);
-  GroupRead read(text, 3);
-  ASSERT_FALSE(read.stopped);
-  kvtest::expect_fields(read.state(), model, kFields);
-  EXPECT_EQ(read.lines_after.back(), kvtest::line_count(text));
+  kvtest::expect_groups_read(GetParam(), 3, kFields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PointCards,
@@ -162,45 +158,29 @@ TEST(PointCards, AWithdrawalOnTheSecondLineIsRefusedByItsPlaceInTheList) {
                                         "20 is not a segment of any branch"));
 }
 
-struct Refusal {
-  const char* tag;
-  const char* model;
-  const char* from;
-  const char* to;
-  const char* card;
-  const char* heading;
-  long item;
-  int field;
-  const char* name;
-  const char* rest;
-  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.tag; }
-};
 
-class PointRefusals : public ::testing::TestWithParam<Refusal> {};
+class PointRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
 TEST_P(PointRefusals, StopThroughTheErrorFileAndWriteNothingElse) {
-  const Refusal& r = GetParam();
-  const std::string text = kvtest::replace_line(kvtest::head_and_groups(r.model, 3), r.from, r.to);
-  const long from = kvtest::line_starting(text, r.heading) - 1;
-  kvtest::expect_refused(r.tag, text, kvtest::record(r.card, r.item, from, r.field, r.name, r.rest));
+  kvtest::expect_group_refusal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, PointRefusals,
     ::testing::Values(
-        Refusal{"withdrawalatboundary", "devices", "               5       8", "               1       8",
+        GroupRefusal{"withdrawalatboundary", "devices", "               5       8", "               1       8",
                 "WITHDRAWAL_SEGMENT_CARD", "WD SEG", 1, 1, "IWD", "1 is not a segment of any branch"},
-        Refusal{"withdrawalbetweenbranches", "devices", "               5       8", "               5      10",
+        GroupRefusal{"withdrawalbetweenbranches", "devices", "               5       8", "               5      10",
                 "WITHDRAWAL_SEGMENT_CARD", "WD SEG", 2, 2, "IWD", "10 is not a segment of any branch"},
-        Refusal{"tributarypastgrid", "twowaterbodies", "              13", "              24", "TRIBUTARY_SEGMENT_CARD",
+        GroupRefusal{"tributarypastgrid", "twowaterbodies", "              13", "              24", "TRIBUTARY_SEGMENT_CARD",
                 "TRIB SEG", 1, 1, "TRIBUTARY_SEGMENT", "24 is not a segment of any branch"},
-        Refusal{"returnbelowgrid", "devices", "               1       2      11       2       3      10",
+        GroupRefusal{"returnbelowgrid", "devices", "               1       2      11       2       3      10",
                 "               1       2      13       2       3      10", "LAYER_RANGE_CARD", "LAYER RA", 0, 3,
                 "UNIFORM_OUTFLOW_BOTTOM_LAYER", "13 lies below the last layer 12"},
-        Refusal{"fixedinflowbeyond", "devices", "               1       2      11       2       3      10",
+        GroupRefusal{"fixedinflowbeyond", "devices", "               1       2      11       2       3      10",
                 "               1       2      11       3       3      10", "LAYER_RANGE_CARD", "LAYER RA", 0, 4,
                 "FIXED_INFLOW_BRANCH", "3 must lie between 0 and 2"},
-        Refusal{"fixedinflownegative", "reservoir", "               0       2       9       0       3       8",
+        GroupRefusal{"fixedinflownegative", "reservoir", "               0       2       9       0       3       8",
                 "               0       2       9      -1       3       8", "LAYER_RANGE_CARD", "LAYER RA", 0, 4,
                 "FIXED_INFLOW_BRANCH", "-1 must lie between 0 and 1"}),
     [](const auto& p) { return std::string(p.param.tag); });

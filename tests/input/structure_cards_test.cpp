@@ -12,6 +12,7 @@ namespace {
 
 using kvtest::FieldCase;
 using kvtest::GroupRead;
+using kvtest::GroupRefusal;
 
 const std::string kOn = "      ON";
 const std::string kOff = "     OFF";
@@ -162,11 +163,7 @@ const std::vector<FieldCase> kFields = {
 class StructureCards : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StructureCards, EveryCardReadsItsFieldsAndOnlyItsLines) {
-  const std::string model = GetParam();
-  GroupRead read(kvtest::head_and_groups(model, 2), 2);
-  ASSERT_FALSE(read.stopped);
-  kvtest::expect_fields(read.state(), model, kFields);
-  EXPECT_EQ(read.lines_after.back(), kvtest::line_count(kvtest::head_and_groups(model, 2)));
+  kvtest::expect_groups_read(GetParam(), 2, kFields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StructureCards,
@@ -225,27 +222,11 @@ TEST(StructureCards, TenStructuresTakeTwoLinesPerList) {
   EXPECT_EQ(read.lines_after.back(), kvtest::line_count(text));
 }
 
-struct Refusal {
-  const char* tag;
-  const char* model;
-  const char* from;
-  const char* to;
-  const char* card;
-  const char* heading;
-  long item;
-  int field;
-  const char* name;
-  const char* rest;
-  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.tag; }
-};
 
-class StructureRefusals : public ::testing::TestWithParam<Refusal> {};
+class StructureRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
 TEST_P(StructureRefusals, StopThroughTheErrorFileAndWriteNothingElse) {
-  const Refusal& r = GetParam();
-  const std::string text = kvtest::replace_line(kvtest::head_and_groups(r.model, 3), r.from, r.to);
-  const long from = kvtest::line_starting(text, r.heading) - 1;
-  kvtest::expect_refused(r.tag, text, kvtest::record(r.card, r.item, from, r.field, r.name, r.rest));
+  kvtest::expect_group_refusal(GetParam());
 }
 
 constexpr const char* kPipe = "PIPE1          4      15    42.0    41.5     1.2   250.0   0.013     0.5     LAT";
@@ -256,36 +237,36 @@ constexpr const char* kPump = "PU1            3      17    39.5   150.0   170.0 
 INSTANTIATE_TEST_SUITE_P(
     Checks, StructureRefusals,
     ::testing::Values(
-        Refusal{"morestructuresthanmax", "devices", "BR1            3", "BR1            4",
+        GroupRefusal{"morestructuresthanmax", "devices", "BR1            3", "BR1            4",
                 "BRANCH_STRUCTURE_COUNT_CARD", "N STRUC", 1, 1, "BRANCH_STRUCTURE_COUNT", "4 must lie between 0 and 3"},
-        Refusal{"negativestructurecount", "twowaterbodies", "BR2            0", "BR2           -1",
+        GroupRefusal{"negativestructurecount", "twowaterbodies", "BR2            0", "BR2           -1",
                 "BRANCH_STRUCTURE_COUNT_CARD", "N STRUC", 2, 1, "BRANCH_STRUCTURE_COUNT",
                 "-1 must lie between 0 and 2"},
-        Refusal{"structurewithoutroom", "nodevices", "BR1            0", "BR1            1",
+        GroupRefusal{"structurewithoutroom", "nodevices", "BR1            0", "BR1            1",
                 "BRANCH_STRUCTURE_COUNT_CARD", "N STRUC", 1, 1, "BRANCH_STRUCTURE_COUNT",
                 "1 must lie between 0 and 0"},
-        Refusal{"pipefromboundary", "devices", kPipe,
+        GroupRefusal{"pipefromboundary", "devices", kPipe,
                 "PIPE1         10      15    42.0    41.5     1.2   250.0   0.013     0.5     LAT", "PIPE_CARD", "PIPES",
                 1, 1, "PIPE_UP_SEGMENT", "10 is not a segment of any branch"},
-        Refusal{"pipetopastgrid", "devices", kPipe,
+        GroupRefusal{"pipetopastgrid", "devices", kPipe,
                 "PIPE1          4      20    42.0    41.5     1.2   250.0   0.013     0.5     LAT", "PIPE_CARD", "PIPES",
                 1, 2, "PIPE_DN_SEGMENT", "20 is neither 0 (out of the model) nor a segment of any branch"},
-        Refusal{"spillwayfromnowhere", "devices", kSpill,
+        GroupRefusal{"spillwayfromnowhere", "devices", kSpill,
                 "SP1            0       0    55.0     3.1     1.5     2.2    0.75    DOWN", "SPILLWAY_CARD", "SPILLWAY",
                 1, 1, "SPILLWAY_UP_SEGMENT", "0 is not a segment of any branch"},
-        Refusal{"spillwaytoboundary", "devices", kSpill,
+        GroupRefusal{"spillwaytoboundary", "devices", kSpill,
                 "SP1            9       1    55.0     3.1     1.5     2.2    0.75    DOWN", "SPILLWAY_CARD", "SPILLWAY",
                 1, 2, "SPILLWAY_DN_SEGMENT", "1 is neither 0 (out of the model) nor a segment of any branch"},
-        Refusal{"gatefrombeyond", "devices", kGate,
+        GroupRefusal{"gatefrombeyond", "devices", kGate,
                 "GT1           25       8    38.0    0.62     0.5     1.0    0.58    0.45     0.9     LAT", "GATE_CARD",
                 "GATES", 1, 1, "GATE_UP_SEGMENT", "25 is not a segment of any branch"},
-        Refusal{"gatetonegative", "devices", kGate,
+        GroupRefusal{"gatetonegative", "devices", kGate,
                 "GT1           16      -8    38.0    0.62     0.5     1.0    0.58    0.45     0.9     LAT", "GATE_CARD",
                 "GATES", 1, 2, "GATE_DN_SEGMENT", "-8 is neither 0 (out of the model) nor a segment of any branch"},
-        Refusal{"pumpfromboundary", "devices", kPump,
+        GroupRefusal{"pumpfromboundary", "devices", kPump,
                 "PU1           11      17    39.5   150.0   170.0    44.0    41.0     6.5     LAT", "PUMP_CARD",
                 "PUMPS 1", 1, 1, "PUMP_UP_SEGMENT", "11 is not a segment of any branch"},
-        Refusal{"pumptoboundary", "devices", kPump,
+        GroupRefusal{"pumptoboundary", "devices", kPump,
                 "PU1            3      20    39.5   150.0   170.0    44.0    41.0     6.5     LAT", "PUMP_CARD",
                 "PUMPS 1", 1, 2, "PUMP_DN_SEGMENT", "20 is neither 0 (out of the model) nor a segment of any branch"}),
     [](const auto& p) { return std::string(p.param.tag); });

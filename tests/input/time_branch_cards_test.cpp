@@ -12,6 +12,7 @@ namespace {
 
 using kvtest::FieldCase;
 using kvtest::GroupRead;
+using kvtest::GroupRefusal;
 
 const std::string kOn = "      ON";
 const std::string kOff = "     OFF";
@@ -279,13 +280,7 @@ const std::vector<FieldCase> kFields = {
 class TimeBranchCards : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TimeBranchCards, EveryCardReadsItsFieldsAndOnlyItsLines) {
-  const std::string model = GetParam();
-  GroupRead read(kvtest::head_and_groups(model, 1), 1);
-  ASSERT_FALSE(read.stopped);
-  kvtest::expect_fields(read.state(), model, kFields);
-  // The group ends exactly at the end of its piece: no card took a line too
-  // many or too few.
-  EXPECT_EQ(read.lines_after.back(), kvtest::line_count(kvtest::head_and_groups(model, 1)));
+  kvtest::expect_groups_read(GetParam(), 1, kFields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TimeBranchCards,
@@ -421,78 +416,60 @@ TEST(TimeBranchCards, NoTimeStepEntryTakesOneEmptyLinePerListAndIsRefused) {
                                         "at least 1 is needed"));
 }
 
-// A refused value: one line of a fixture edited, the card (found by its
-// heading) and the record the check writes.
-struct Refusal {
-  const char* tag;
-  const char* model;
-  const char* from;
-  const char* to;
-  const char* card;
-  const char* heading;  // start of the card's heading line
-  long item;
-  int field;
-  const char* name;
-  const char* rest;  // the record after "the value "
-  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.tag; }
-};
 
-class TimeBranchRefusals : public ::testing::TestWithParam<Refusal> {};
+class TimeBranchRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
 TEST_P(TimeBranchRefusals, StopThroughTheErrorFileAndWriteNothingElse) {
-  const Refusal& r = GetParam();
-  const std::string text = kvtest::replace_line(kvtest::head_and_groups(r.model, 3), r.from, r.to);
-  const long from = kvtest::line_starting(text, r.heading) - 1;
-  kvtest::expect_refused(r.tag, text, kvtest::record(r.card, r.item, from, r.field, r.name, r.rest));
+  kvtest::expect_group_refusal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, TimeBranchRefusals,
     ::testing::Values(
-        Refusal{"datecountabovelists", "reservoir", "              10     1.5", "              11     1.5",
+        GroupRefusal{"datecountabovelists", "reservoir", "              10     1.5", "              11     1.5",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 1, "DLT_DATE_COUNT", "11 must lie between 1 and 10"},
-        Refusal{"negativedatecount", "nodevices", "               1     0.5", "              -1     0.5",
+        GroupRefusal{"negativedatecount", "nodevices", "               1     0.5", "              -1     0.5",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 1, "DLT_DATE_COUNT", "-1 must lie between 1 and 3"},
-        Refusal{"zerominimumstep", "reservoir", "              10     1.5", "              10     0.0",
+        GroupRefusal{"zerominimumstep", "reservoir", "              10     1.5", "              10     0.0",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 2, "DLT_MIN_ALLOWED", "0 must be greater than 0"},
-        Refusal{"negativeminimumstep", "reservoir", "              10     1.5", "              10    -0.5",
+        GroupRefusal{"negativeminimumstep", "reservoir", "              10     1.5", "              10    -0.5",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 2, "DLT_MIN_ALLOWED", "0 (-0.5) must be greater than 0"},
-        Refusal{"zeromaximumstep", "reservoir",
+        GroupRefusal{"zeromaximumstep", "reservoir",
                 "          3600.0  3500.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
                 "          3600.0     0.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
                 "MAX_TIMESTEP_LIST_CARD", "DLT MAX", 2, 2, "TIMESTEP_LIST_MAXIMA", "0 must be greater than 0"},
-        Refusal{"zerofractionsecondline", "devices", "            0.82    0.81     0.8",
+        GroupRefusal{"zerofractionsecondline", "devices", "            0.82    0.81     0.8",
                 "            0.82       0     0.8", "TIMESTEP_FRACTION_LIST_CARD", "DLT FRN", 11, 2,
                 "TIMESTEP_LIST_FRACTIONS", "0 must be greater than 0"},
-        Refusal{"branchonboundary", "reservoir",
+        GroupRefusal{"branchonboundary", "reservoir",
                 "BR1            2      11       0       0       0       0       3       2",
                 "BR1            1      11       0       0       0       0       3       2", "BRANCH_GEOMETRY_CARD",
                 "BRANCH G", 1, 1, "BR_UPSTREAM_SEGMENT", "1 must lie between 2 and 11"},
-        Refusal{"branchpastgrid", "devices",
+        GroupRefusal{"branchpastgrid", "devices",
                 "BR2           12      19       0       7       0       0       4       5",
                 "BR2           12      20       0       7       0       0       4       5", "BRANCH_GEOMETRY_CARD",
                 "BRANCH G", 2, 2, "BR_DOWNSTREAM_SEGMENT", "20 must lie between 12 and 19"},
-        Refusal{"branchreversed", "devices",
+        GroupRefusal{"branchreversed", "devices",
                 "BR2           12      19       0       7       0       0       4       5",
                 "BR2           12      11       0       7       0       0       4       5", "BRANCH_GEOMETRY_CARD",
                 "BRANCH G", 2, 2, "BR_DOWNSTREAM_SEGMENT", "11 must lie between 12 and 19"},
-        Refusal{"headonboundarysegment", "devices",
+        GroupRefusal{"headonboundarysegment", "devices",
                 "BR2           12      19       0       7       0       0       4       5",
                 "BR2           12      19       0      10       0       0       4       5", "BRANCH_GEOMETRY_CARD",
                 "BRANCH G", 2, 4, "DN_HEAD_SEGMENT",
                 "10 names no segment of any branch (a positive end code is an internal head)"},
-        Refusal{"headbeyondgrid", "twowaterbodies",
+        GroupRefusal{"headbeyondgrid", "twowaterbodies",
                 "BR2           12      15       0       5       0       0       3   0.003",
                 "BR2           12      15      30       5       0       0       3   0.003", "BRANCH_GEOMETRY_CARD",
                 "BRANCH G", 2, 3, "UP_HEAD_SEGMENT",
                 "30 names no segment of any branch (a positive end code is an internal head)"},
-        Refusal{"nofirstbranch", "reservoir", "WB 1        45.5 -122.75    95.0       1       1       1",
+        GroupRefusal{"nofirstbranch", "reservoir", "WB 1        45.5 -122.75    95.0       1       1       1",
                 "WB 1        45.5 -122.75    95.0       0       1       1", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
                 4, "WB_FIRST_BRANCH", "0 must lie between 1 and 1"},
-        Refusal{"lastbranchbeyond", "devices", "WB 1        52.1    13.4    40.0       1       2       1",
+        GroupRefusal{"lastbranchbeyond", "devices", "WB 1        52.1    13.4    40.0       1       2       1",
                 "WB 1        52.1    13.4    40.0       1       3       1", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
                 5, "WB_LAST_BRANCH", "3 must lie between 1 and 2"},
-        Refusal{"referencebranchoutside", "twowaterbodies",
+        GroupRefusal{"referencebranchoutside", "twowaterbodies",
                 "WB 1        40.5 -105.25   110.0       1       2       1",
                 "WB 1        40.5 -105.25   110.0       1       2       3", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
                 6, "WATERBODY_GEOMETRY_INDEX", "3 must lie between 1 and 2"}),

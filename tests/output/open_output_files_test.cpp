@@ -16,6 +16,7 @@
 #include "output/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
@@ -24,16 +25,8 @@ using kv::ModelState;
 using kvtest::InDirectory;
 using kvtest::ModelDir;
 
-std::string titles() {
-  std::string t;
-  for (int k = 1; k <= 11; ++k) t += kvtest::title_line(k) + "\n";
-  return t;
-}
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
+using kvtest::padded;
+using kvtest::titles;
 
 // Runs open_output_files in the directory and closes the files (flushing them).
 void open_in(kv::Run& run, const ModelDir& dir) {
@@ -64,22 +57,7 @@ TEST(TimeSeriesFileName, StemBeforeItsFirstPointThenThePositionInTheList) {
   }
 }
 
-// Three points: segment 3 of waterbody 1, segment 9 of waterbody 2 and the
-// boundary segment 5 of waterbody 1 (in no waterbody's own range: it takes
-// waterbody 1's derived outputs).
-std::unique_ptr<kv::Run> time_series_model() {
-  auto run = kvtest::make_output_model(3);
-  ModelState& s = run->state;
-  s.TIME_SERIES_ON = true;
-  s.TIME_SERIES_FILE_STEM = "ts.dat";
-  const int segments[] = {3, 9, 5};
-  const double positions[] = {0.0, -3.7, 0.5};
-  for (int j = 1; j <= 3; ++j) {
-    s.TIME_SERIES_SEGMENT(j) = segments[j - 1];
-    s.TIME_SERIES_POINT_VALUE(j) = positions[j - 1];
-  }
-  return run;
-}
+using kvtest::make_time_series_model;
 
 TEST(OpenOutputFiles, TimeSeriesFilesGetTheTitleAndOneHeadingPerColumn) {
   // Headings: two blanks and 8 characters each; the epiphyton group's column
@@ -101,7 +79,7 @@ TEST(OpenOutputFiles, TimeSeriesFilesGetTheTitleAndOneHeadingPerColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ice ? "ice in some waterbody" : "no ice");
     ModelDir dir("tsopen");
-    auto run = time_series_model();
+    auto run = make_time_series_model();
     run->state.ICE_ON_ANY = c.ice;
     open_in(*run, dir);
     for (int j = 1; j <= 3; ++j) {
@@ -116,7 +94,7 @@ TEST(OpenOutputFiles, TimeSeriesFilesGetTheTitleAndOneHeadingPerColumn) {
 
 TEST(OpenOutputFiles, NothingIsOpenedForOutputsSwitchedOff) {
   ModelDir dir("alloff");
-  auto run = time_series_model();
+  auto run = make_time_series_model();
   run->state.TIME_SERIES_ON = false;
   open_in(*run, dir);
   EXPECT_TRUE(run->units.open_log().empty());
@@ -485,22 +463,15 @@ TEST(OpenOutputFiles, TimeSeriesPointsOutsideTheGridStopTheRun) {
        },
        ""},
   };
-  run_stop_cases(cases, time_series_model);
+  run_stop_cases(cases, make_time_series_model);
 }
 
 TEST(OpenOutputFiles, TextGridFileHoldsAtMost200Columns) {
   // One waterbody of one branch, segments 2..202; the snapshot list has one
   // entry per segment.
   const auto model = [](int listed, bool text) {
-    auto run = std::make_unique<kv::Run>();
+    auto run = kvtest::sized_run({.segments = 203, .layers = 3});
     ModelState& s = run->state;
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = 1;
-    s.SEGMENT_COUNT = 203;
-    s.LAYER_COUNT = 3;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
     s.BR_UPSTREAM_SEGMENT(1) = 2;
     s.BR_DOWNSTREAM_SEGMENT(1) = 202;
     s.WB_FIRST_BRANCH(1) = 1;

@@ -13,29 +13,18 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "output/output_text.hpp"
 #include "state/run.hpp"
-#include "state/stages.hpp"
+#include "support/small_run.hpp"
 
 namespace kvtest {
 
-inline std::string title_line(int k) {
-  std::string t = "Title line " + std::to_string(k);
-  t.resize(72, ' ');
-  return t;
-}
-
 inline std::unique_ptr<kv::Run> make_output_model(int time_series_points = 0) {
-  auto run = std::make_unique<kv::Run>();
+  auto run = sized_run({.waterbodies = 2, .branches = 2, .segments = 10, .layers = 4, .epiphyton_groups = 1,
+                        .date_list = 3});
   kv::ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 2;
-  s.SEGMENT_COUNT = 10;
-  s.LAYER_COUNT = 4;
-  s.EPIPHYTON_GROUP_COUNT = 1;
-  s.DATE_LIST_EXTENT = 3;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
 
   for (int k = 1; k <= 11; ++k) s.TITLE(k) = title_line(k);
   s.BR_UPSTREAM_SEGMENT(1) = 2;
@@ -76,6 +65,23 @@ inline std::unique_ptr<kv::Run> make_output_model(int time_series_points = 0) {
   s.TIME_SERIES_SEGMENT_COUNT = time_series_points;
   s.TIME_SERIES_FILE_UNIT.resize(time_series_points);
   for (int j = 1; j <= time_series_points; ++j) s.TIME_SERIES_FILE_UNIT(j) = 53 + j;
+  return run;
+}
+
+// Three time-series points: segment 3 of waterbody 1 at depth 0, segment 9 of
+// waterbody 2 at layer -3.7, the boundary segment 5 of waterbody 1 (in no
+// waterbody's own range: it takes waterbody 1's derived outputs) at depth 0.5.
+inline std::unique_ptr<kv::Run> make_time_series_model() {
+  auto run = make_output_model(3);
+  kv::ModelState& s = run->state;
+  s.TIME_SERIES_ON = true;
+  s.TIME_SERIES_FILE_STEM = "ts.dat";
+  const int segments[] = {3, 9, 5};
+  const double positions[] = {0.0, -3.7, 0.5};
+  for (int j = 1; j <= 3; ++j) {
+    s.TIME_SERIES_SEGMENT(j) = segments[j - 1];
+    s.TIME_SERIES_POINT_VALUE(j) = positions[j - 1];
+  }
   return run;
 }
 

@@ -8,58 +8,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "io/errors.hpp"
+#include "output/output_text.hpp"
 #include "output/snapshot.hpp"
 #include "state/run.hpp"
-#include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 using kv::Index;
 using kv::ModelState;
+using kvtest::Dimensions;
 using kvtest::ModelDir;
 
 constexpr int kUnit = 40;
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string title_line(int k) { return padded("Title line " + std::to_string(k), 72); }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t a = 0;
-  while (a < text.size()) {
-    const std::size_t b = text.find('\n', a);
-    lines.push_back(text.substr(a, b - a));
-    a = b + 1;
-  }
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string t;
-  for (const std::string& l : lines) t += l + "\n";
-  return t;
-}
+using kvtest::joined;
+using kvtest::padded;
+using kvtest::read_file;
+using kvtest::split_lines;
+using kvtest::title_line;
 
 // The title block of a new page: "1" before title line 1, a blank before the
 // others, an empty line.
@@ -70,31 +45,13 @@ std::vector<std::string> title_block() {
   return lines;
 }
 
-struct Dimensions {
-  int waterbodies = 1;
-  int branches = 1;
-  int segments = 5;
-  int layers = 4;
-  int algal_groups = 0;
-  int epiphyton_groups = 0;
-};
-
 // A hand-set model: one waterbody of one branch over segments 2..4 (boundary
 // segments 1 and 5), surface layer 2, the snapshot list 2, 3, 4, the date
 // June 15, 2003 and day 166.5, the snapshot file open on unit 40.
 class TableModel {
  public:
-  explicit TableModel(const Dimensions& d = {}) : run_(std::make_unique<kv::Run>()) {
+  explicit TableModel(const Dimensions& d = {}) : run_(kvtest::sized_run(d)) {
     ModelState& s = run_->state;
-    s.WATERBODY_COUNT = d.waterbodies;
-    s.BRANCH_COUNT = d.branches;
-    s.SEGMENT_COUNT = d.segments;
-    s.LAYER_COUNT = d.layers;
-    s.ALGAL_GROUP_COUNT = d.algal_groups;
-    s.EPIPHYTON_GROUP_COUNT = d.epiphyton_groups;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run_);
 
     for (int k = 1; k <= 11; ++k) s.TITLE(k) = title_line(k);
     for (int jb = 1; jb <= d.branches; ++jb) s.BRANCH_COS_ANGLE(jb) = 1.0;

@@ -8,60 +8,36 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "io/errors.hpp"
+#include "output/output_text.hpp"
 #include "output/snapshot.hpp"
 #include "output/stages.hpp"
 #include "state/run.hpp"
 #include "state/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 using kv::Index;
 using kv::ModelState;
+using kvtest::Dimensions;
 using kvtest::ModelDir;
 
 constexpr int kUnit = 40;
 const std::string kDegreeC = "\xF8" "C";
 const std::string kEscape = "\x1B";
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string title_line(int k) { return padded("Title line " + std::to_string(k), 72); }
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t a = 0;
-  while (a < text.size()) {
-    const std::size_t b = text.find('\n', a);
-    lines.push_back(text.substr(a, b - a));
-    a = b + 1;
-  }
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string t;
-  for (const std::string& l : lines) t += l + "\n";
-  return t;
-}
+using kvtest::joined;
+using kvtest::padded;
+using kvtest::read_file;
+using kvtest::split_lines;
+using kvtest::title_line;
 
 // The lines from the first one equal to `first` up to (not including) the
 // first one after it equal to `end`.
@@ -83,33 +59,13 @@ int line_count(const std::vector<std::string>& lines, const std::string& line) {
   return n;
 }
 
-struct Dimensions {
-  int waterbodies = 1;
-  int branches = 1;
-  int segments = 5;
-  int layers = 4;
-  int tributaries = 0;
-  int withdrawals = 0;
-  int structures = 0;
-};
-
 // A hand-set model whose snapshot is due at day 166.5 (June 15, 2003) for
 // every waterbody: branch 1 over segments 2..4 in waterbody 1, surface layer
 // 2, snapshot list segment 3, the snapshot files open on units 40, 41, ...
 class SnapshotModel {
  public:
-  explicit SnapshotModel(const Dimensions& d = {}) : run_(std::make_unique<kv::Run>()) {
+  explicit SnapshotModel(const Dimensions& d = {}) : run_(kvtest::sized_run(d)) {
     ModelState& s = run_->state;
-    s.WATERBODY_COUNT = d.waterbodies;
-    s.BRANCH_COUNT = d.branches;
-    s.SEGMENT_COUNT = d.segments;
-    s.LAYER_COUNT = d.layers;
-    s.TRIBUTARY_COUNT = d.tributaries;
-    s.WITHDRAWAL_COUNT = d.withdrawals;
-    s.BRANCH_STRUCTURE_MAX = d.structures;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run_);
 
     for (int k = 1; k <= 11; ++k) s.TITLE(k) = title_line(k);
     s.DEGREE_C_TEXT = kDegreeC;

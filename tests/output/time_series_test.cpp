@@ -19,26 +19,14 @@ using kv::ModelState;
 using kvtest::InDirectory;
 using kvtest::ModelDir;
 
-std::string titles() {
-  std::string t;
-  for (int k = 1; k <= 11; ++k) t += kvtest::title_line(k) + "\n";
-  return t;
-}
+using kvtest::titles;
 
-// The points of the heading test of the opening: segment 3 of waterbody 1 at
+// The three points of the opening's heading test (segment 3 of waterbody 1 at
 // depth 0, segment 9 of waterbody 2 at layer -3.7, the boundary segment 5 of
-// waterbody 1 at depth 0.5; every cell value distinct by layer.
+// waterbody 1 at depth 0.5); every cell value distinct by layer.
 std::unique_ptr<kv::Run> time_series_model() {
-  auto run = kvtest::make_output_model(3);
+  auto run = kvtest::make_time_series_model();
   ModelState& s = run->state;
-  s.TIME_SERIES_ON = true;
-  s.TIME_SERIES_FILE_STEM = "ts.dat";
-  const int segments[] = {3, 9, 5};
-  const double positions[] = {0.0, -3.7, 0.5};
-  for (int j = 1; j <= 3; ++j) {
-    s.TIME_SERIES_SEGMENT(j) = segments[j - 1];
-    s.TIME_SERIES_POINT_VALUE(j) = positions[j - 1];
-  }
   // Written at day 100 and every half day after it.
   s.TIME_SERIES_DATES(1) = 100.0;
   s.TIME_SERIES_DATES(2) = s.TIME_SERIES_DATES(3) = 401.0;

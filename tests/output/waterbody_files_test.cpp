@@ -24,15 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "output/output_text.hpp"
 #include "output/waterbody_outputs.hpp"
 #include "state/run.hpp"
-#include "state/stages.hpp"
 #include "support/model_dir.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 using kv::Index;
 using kv::ModelState;
+using kvtest::title_line;
 
 constexpr int kBottom[12] = {0, 4, 4, 4, 4, 2, 2, 7, 7, 5, 5, 5};
 
@@ -46,28 +48,15 @@ std::string lines(std::initializer_list<std::string> text) {
   return out;
 }
 
-std::string title_line(int k) {
-  std::string t = "Title line " + std::to_string(k);
-  t.resize(72, ' ');
-  return t;
-}
-
 struct Model {
   kvtest::ModelDir dir{"wbfiles"};
-  std::unique_ptr<kv::Run> run = std::make_unique<kv::Run>();
-  ModelState& s = run->state;
+  std::unique_ptr<kv::Run> run;
+  ModelState& s;
 
-  explicit Model(int layers = 8, int tributaries = 2) {
-    s.WATERBODY_COUNT = 2;
-    s.BRANCH_COUNT = 3;
-    s.SEGMENT_COUNT = 11;
-    s.LAYER_COUNT = layers;
-    s.TRIBUTARY_COUNT = tributaries;
-    s.EPIPHYTON_GROUP_COUNT = 1;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
-
+  explicit Model(int layers = 8, int tributaries = 2)
+      : run(kvtest::sized_run({.waterbodies = 2, .branches = 3, .segments = 11, .layers = layers,
+                               .tributaries = tributaries, .epiphyton_groups = 1})),
+        s(run->state) {
     const int up[4] = {0, 2, 6, 10};
     const int down[4] = {0, 3, 7, 10};
     const int cus[4] = {0, 3, 6, 10};

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "state/model_state.hpp"
+#include "state/sized_state.hpp"
 
 namespace {
 
@@ -33,27 +34,24 @@ struct Dims {
 };
 
 std::unique_ptr<ModelState> sized_state(const Dims& d) {
-  auto s = std::make_unique<ModelState>();
-  s->WATERBODY_COUNT = d.waterbodies;
-  s->BRANCH_COUNT = d.branches;
-  s->SEGMENT_COUNT = d.segments;
-  s->LAYER_COUNT = d.layers;
-  s->TRIBUTARY_COUNT = d.tributaries;
-  s->BRANCH_STRUCTURE_MAX = d.structures_max;
-  s->INTERNAL_BARRIER_COUNT = d.barriers;
-  s->WITHDRAWAL_COUNT = d.withdrawals;
-  s->GATE_COUNT = d.gates;
-  s->SPILLWAY_COUNT = d.spillways;
-  s->PIPE_COUNT = d.pipes;
-  s->PUMP_COUNT = d.pumps;
-  s->GENERIC_CONSTITUENT_COUNT = d.generic;
-  s->SUSPENDED_SOLIDS_GROUP_COUNT = d.suspended_solids;
-  s->ALGAL_GROUP_COUNT = d.algae;
-  s->EPIPHYTON_GROUP_COUNT = d.epiphyton;
-  s->CBOD_GROUP_COUNT = d.cbod;
-  s->derive_constituent_axis();
-  s->allocate();
-  return s;
+  return kvtest::sized_state({.waterbodies = d.waterbodies,
+                              .branches = d.branches,
+                              .segments = d.segments,
+                              .layers = d.layers,
+                              .tributaries = d.tributaries,
+                              .structures = d.structures_max,
+                              .barriers = d.barriers,
+                              .withdrawals = d.withdrawals,
+                              .gates = d.gates,
+                              .spillways = d.spillways,
+                              .pipes = d.pipes,
+                              .pumps = d.pumps,
+                              .generic = d.generic,
+                              .suspended_solids = d.suspended_solids,
+                              .algal_groups = d.algae,
+                              .epiphyton_groups = d.epiphyton,
+                              .cbod_groups = d.cbod,
+                              .date_list = 0});
 }
 
 template <class A>

@@ -8,21 +8,12 @@
 
 #include "state/run.hpp"
 #include "state/stages.hpp"
+#include "support/small_run.hpp"
 
 namespace {
 
 std::unique_ptr<kv::Run> small_model(int pipes) {
-  auto run = std::make_unique<kv::Run>();
-  kv::ModelState& s = run->state;
-  s.WATERBODY_COUNT = 2;
-  s.BRANCH_COUNT = 3;
-  s.SEGMENT_COUNT = 12;
-  s.LAYER_COUNT = 8;
-  s.PIPE_COUNT = pipes;
-  s.DATE_LIST_EXTENT = 4;
-  s.derive_constituent_axis();
-  kv::state_allocation(*run);
-  return run;
+  return kvtest::sized_run({.waterbodies = 2, .branches = 3, .segments = 12, .layers = 8, .pipes = pipes, .date_list = 4});
 }
 
 template <class A>
@@ -57,17 +48,8 @@ TEST(ModelStateShape, ArraysOfEverySizingTable) {
 // groups are empty views with no pointer at all.
 TEST(ModelStateShape, EveryViewLiesInsideItsParent) {
   for (int generic : {0, 2}) {
-    auto run = std::make_unique<kv::Run>();
+    auto run = kvtest::sized_run({.generic = generic, .algal_groups = 1});
     kv::ModelState& s = run->state;
-    s.WATERBODY_COUNT = 1;
-    s.BRANCH_COUNT = 1;
-    s.SEGMENT_COUNT = 5;
-    s.LAYER_COUNT = 4;
-    s.GENERIC_CONSTITUENT_COUNT = generic;
-    s.ALGAL_GROUP_COUNT = 1;
-    s.DATE_LIST_EXTENT = 1;
-    s.derive_constituent_axis();
-    kv::state_allocation(*run);
     int views = 0;
     auto inside = [&](const std::string& name, const auto& view, const auto& parent) {
       ++views;

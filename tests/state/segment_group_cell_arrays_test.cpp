@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/model_state.hpp"
+#include "state/sized_state.hpp"
 
 namespace kv {
 namespace {
@@ -70,22 +71,18 @@ const Model kModels[] = {
 };
 
 std::unique_ptr<ModelState> sized_state(const Model& m) {
-  auto s = std::make_unique<ModelState>();
-  s->WATERBODY_COUNT = m.waterbodies;
-  s->BRANCH_COUNT = m.branches;
-  s->SEGMENT_COUNT = m.segments;
-  s->LAYER_COUNT = m.layers;
-  s->TRIBUTARY_COUNT = m.tributaries;
-  s->GATE_COUNT = m.gates;
-  s->GENERIC_CONSTITUENT_COUNT = m.generic;
-  s->SUSPENDED_SOLIDS_GROUP_COUNT = m.suspended_solids;
-  s->ALGAL_GROUP_COUNT = m.algae;
-  s->EPIPHYTON_GROUP_COUNT = m.epiphyton;
-  s->CBOD_GROUP_COUNT = m.cbod;
-  s->DATE_LIST_EXTENT = m.date_list;
-  s->derive_constituent_axis();
-  s->allocate();
-  return s;
+  return kvtest::sized_state({.waterbodies = m.waterbodies,
+                              .branches = m.branches,
+                              .segments = m.segments,
+                              .layers = m.layers,
+                              .tributaries = m.tributaries,
+                              .gates = m.gates,
+                              .generic = m.generic,
+                              .suspended_solids = m.suspended_solids,
+                              .algal_groups = m.algae,
+                              .epiphyton_groups = m.epiphyton,
+                              .cbod_groups = m.cbod,
+                              .date_list = m.date_list});
 }
 
 struct Row {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/model_state.hpp"
+#include "state/sized_state.hpp"
 
 namespace kv {
 namespace {
@@ -21,27 +22,23 @@ struct Dims {
 };
 
 std::unique_ptr<ModelState> make_state(const Dims& d) {
-  auto s = std::make_unique<ModelState>();
-  s->WATERBODY_COUNT = d.waterbodies;
-  s->BRANCH_COUNT = d.branches;
-  s->SEGMENT_COUNT = d.segments;
-  s->LAYER_COUNT = d.layers;
-  s->TRIBUTARY_COUNT = d.tributaries;
-  s->BRANCH_STRUCTURE_MAX = d.structures_per_branch;
-  s->WITHDRAWAL_COUNT = d.withdrawals;
-  s->GATE_COUNT = d.gates;
-  s->SPILLWAY_COUNT = d.spillways;
-  s->PIPE_COUNT = d.pipes;
-  s->PUMP_COUNT = d.pumps;
-  s->GENERIC_CONSTITUENT_COUNT = d.generic;
-  s->SUSPENDED_SOLIDS_GROUP_COUNT = d.suspended_solids;
-  s->ALGAL_GROUP_COUNT = d.algae;
-  s->EPIPHYTON_GROUP_COUNT = d.epiphyton;
-  s->CBOD_GROUP_COUNT = d.cbod;
-  s->DATE_LIST_EXTENT = d.date_list;
-  s->derive_constituent_axis();
-  s->allocate();
-  return s;
+  return kvtest::sized_state({.waterbodies = d.waterbodies,
+                              .branches = d.branches,
+                              .segments = d.segments,
+                              .layers = d.layers,
+                              .tributaries = d.tributaries,
+                              .structures = d.structures_per_branch,
+                              .withdrawals = d.withdrawals,
+                              .gates = d.gates,
+                              .spillways = d.spillways,
+                              .pipes = d.pipes,
+                              .pumps = d.pumps,
+                              .generic = d.generic,
+                              .suspended_solids = d.suspended_solids,
+                              .algal_groups = d.algae,
+                              .epiphyton_groups = d.epiphyton,
+                              .cbod_groups = d.cbod,
+                              .date_list = d.date_list});
 }
 
 template <class T, int R>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "state/model_state.hpp"
+#include "state/sized_state.hpp"
 
 namespace kv {
 namespace {
@@ -51,20 +52,16 @@ struct Dims {
 };
 
 std::unique_ptr<ModelState> sized(const Dims& d) {
-  auto s = std::make_unique<ModelState>();
-  s->WATERBODY_COUNT = d.waterbodies;
-  s->BRANCH_COUNT = d.branches;
-  s->SEGMENT_COUNT = d.segments;
-  s->LAYER_COUNT = 5;
-  s->DATE_LIST_EXTENT = d.date_list;
-  s->GENERIC_CONSTITUENT_COUNT = d.generic;
-  s->SUSPENDED_SOLIDS_GROUP_COUNT = d.ss_groups;
-  s->ALGAL_GROUP_COUNT = d.algal;
-  s->EPIPHYTON_GROUP_COUNT = d.epiphyton;
-  s->CBOD_GROUP_COUNT = d.cbod;
-  s->derive_constituent_axis();
-  s->allocate();
-  return s;
+  return kvtest::sized_state({.waterbodies = d.waterbodies,
+                              .branches = d.branches,
+                              .segments = d.segments,
+                              .layers = 5,
+                              .generic = d.generic,
+                              .suspended_solids = d.ss_groups,
+                              .algal_groups = d.algal,
+                              .epiphyton_groups = d.epiphyton,
+                              .cbod_groups = d.cbod,
+                              .date_list = d.date_list});
 }
 
 struct ExtentCase {

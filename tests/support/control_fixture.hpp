@@ -2,6 +2,8 @@
 // model (tests/input/fixtures/<model>/cards_<n>_*.txt, in file order).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,15 @@
 #include <vector>
 
 namespace kvtest {
+
+// One card-group piece of a fixture model, as it stands in its file.
+inline std::string fixture_piece(const std::string& model, const std::string& file) {
+  std::ifstream f(std::filesystem::path(KV_FIXTURES_DIR) / model / file, std::ios::binary);
+  EXPECT_TRUE(f.good()) << model << "/" << file;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
 
 inline std::string control_fixture(const std::string& model) {
   const auto dir = std::filesystem::path(KV_FIXTURES_DIR) / model;
