@@ -5,9 +5,9 @@
 // do not take part in it).
 #include <algorithm>
 
-#include "boundary/stages.hpp"
+#include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

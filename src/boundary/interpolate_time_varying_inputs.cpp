@@ -4,9 +4,9 @@
 // interpolated; they change only when the advance brings a record into force.
 #include <cmath>
 
-#include "boundary/stages.hpp"
+#include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "boundary/stages.hpp"
+#include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::boundary {
 

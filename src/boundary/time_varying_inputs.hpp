@@ -12,7 +12,7 @@
 #include "io/record.hpp"
 #include "state/types.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::boundary {
 

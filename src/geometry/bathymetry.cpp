@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

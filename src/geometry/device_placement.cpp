@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include "geometry/initial_geometry.hpp"
 
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "geometry/initial_geometry.hpp"
-#include "geometry/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

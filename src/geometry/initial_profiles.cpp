@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "geometry/stages.hpp"
-#include "hydro/calendar_date.hpp"
-#include "hydro/water_density.hpp"
+#include "run/stages.hpp"
+#include "run/calendar_date.hpp"
+#include "properties/water_density.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "geometry/device_placement.hpp"
-#include "geometry/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "input/option_flags.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

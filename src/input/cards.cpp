@@ -1,6 +1,6 @@
 #include "input/cards.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::input {
 

@@ -7,7 +7,7 @@
 
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::input {
 

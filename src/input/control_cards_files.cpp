@@ -3,7 +3,7 @@
 // read (trailing blanks are removed only when a file is opened).
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::input {
 

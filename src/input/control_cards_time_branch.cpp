@@ -4,7 +4,7 @@
 #include "input/control_cards.hpp"
 #include "input/control_cards_checks.hpp"
 #include "io/files.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::input {
 

@@ -2,9 +2,9 @@
 // and the counts and constituent axis derived from them.
 #include <string>
 
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -2,9 +2,9 @@
 // then the file is closed.
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/files.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "input/cards.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/layout_node.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

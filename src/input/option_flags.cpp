@@ -5,8 +5,8 @@
 #include "input/option_flags.hpp"
 
 #include "input/graph_file.hpp"
-#include "input/stages.hpp"
-#include "state/run.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

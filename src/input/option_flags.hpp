@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "state/text.hpp"
+#include "io/text.hpp"
 
 namespace kv {
 struct Run;

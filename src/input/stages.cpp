@@ -1,6 +1,6 @@
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -62,7 +62,7 @@
 #include <vector>
 
 #include "io/text_stream.hpp"
-#include "state/text.hpp"
+#include "io/text.hpp"
 
 namespace kv::io {
 

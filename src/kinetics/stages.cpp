@@ -1,10 +1,11 @@
-#include "kinetics/stages.hpp"
+#include "run/stages.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 
 void allocate_kinetics_arrays(Run&) {}
-void constituent_step(Run&) {}
+void constituent_kinetics(Run&) {}
+void derived_constituents(Run&) {}
 
 }  // namespace kv

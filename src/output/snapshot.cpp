@@ -10,8 +10,8 @@
 #include "io/record.hpp"
 #include "output/schedule.hpp"
 #include "output/snapshot.hpp"
-#include "output/stages.hpp"
-#include "state/run.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

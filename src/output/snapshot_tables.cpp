@@ -13,7 +13,7 @@
 
 #include "io/record.hpp"
 #include "output/snapshot.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::output {
 

@@ -8,8 +8,8 @@
 #include "io/record.hpp"
 #include "output/output_files.hpp"
 #include "output/schedule.hpp"
-#include "output/stages.hpp"
-#include "state/run.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

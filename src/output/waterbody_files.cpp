@@ -11,7 +11,7 @@
 
 #include "io/record.hpp"
 #include "output/waterbody_outputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv::output {
 

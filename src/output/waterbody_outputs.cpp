@@ -2,9 +2,9 @@
 // the due test of each of its files and of its console line, each part
 // written when its own schedule is due.
 #include "output/schedule.hpp"
-#include "output/stages.hpp"
+#include "run/stages.hpp"
 #include "output/waterbody_outputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "state/array.hpp"
-#include "state/text.hpp"
+#include "io/text.hpp"
 
 namespace kv {
 

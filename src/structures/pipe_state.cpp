@@ -1,6 +1,6 @@
 // The per-pipe state kept from step to step, set up once with the sizing.
-#include "state/run.hpp"
-#include "structures/stages.hpp"
+#include "run/run.hpp"
+#include "run/stages.hpp"
 
 namespace kv {
 

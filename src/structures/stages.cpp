@@ -1,6 +1,6 @@
-#include "structures/stages.hpp"
+#include "run/stages.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

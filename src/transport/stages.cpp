@@ -1,6 +1,6 @@
-#include "transport/stages.hpp"
+#include "run/stages.hpp"
 
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 
@@ -8,5 +8,6 @@ void allocate_transport_arrays(Run&) {}
 void interpolation_multipliers(Run&) {}
 void surface_heat_and_ice(Run&) {}
 void temperature_sources_and_transport(Run&) {}
+void constituent_transport(Run&) {}
 
 }  // namespace kv

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boundary/input_model.hpp"
-#include "boundary/stages.hpp"
+#include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
 #include "io/errors.hpp"
 

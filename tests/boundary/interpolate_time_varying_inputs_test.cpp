@@ -7,7 +7,7 @@
 #include <string>
 
 #include "boundary/input_model.hpp"
-#include "boundary/stages.hpp"
+#include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "io/errors.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
+#include "run/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

@@ -15,10 +15,9 @@
 #include <utility>
 
 #include "geometry/geometry_fixtures.hpp"
-#include "geometry/stages.hpp"
+#include "run/stages.hpp"
 #include "io/errors.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "input/option_flags.hpp"
-#include "input/stages.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 #include "support/small_run.hpp"
 
 namespace {

@@ -12,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/stages.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "input/graph_file.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/errors.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

@@ -15,11 +15,10 @@
 
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/diagnostics.hpp"
 #include "io/files.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "input/option_flags.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/errors.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

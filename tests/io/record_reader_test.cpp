@@ -10,7 +10,7 @@
 #include "io/errors.hpp"
 #include "io/record.hpp"
 #include "io/string_lines.hpp"
-#include "state/text.hpp"
+#include "io/text.hpp"
 
 namespace {
 

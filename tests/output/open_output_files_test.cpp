@@ -13,7 +13,7 @@
 #include "output/output_files.hpp"
 #include "output/output_model.hpp"
 #include "output/schedule.hpp"
-#include "output/stages.hpp"
+#include "run/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "output/output_text.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 #include "support/small_run.hpp"
 
 namespace kvtest {

@@ -8,7 +8,7 @@
 #include "io/console.hpp"
 #include "io/string_lines.hpp"
 #include "output/output_model.hpp"
-#include "output/stages.hpp"
+#include "run/stages.hpp"
 #include "output/waterbody_outputs.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "io/errors.hpp"
 #include "output/output_text.hpp"
 #include "output/snapshot.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"

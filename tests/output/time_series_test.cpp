@@ -9,7 +9,7 @@
 
 #include "io/errors.hpp"
 #include "output/output_model.hpp"
-#include "output/stages.hpp"
+#include "run/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 

@@ -26,7 +26,7 @@
 
 #include "output/output_text.hpp"
 #include "output/waterbody_outputs.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
+#include "run/stages.hpp"
 #include "support/small_run.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
+#include "run/stages.hpp"
 
 namespace kvtest {
 

@@ -1,12 +1,8 @@
 // The time loop: one pass per model time step, in the fixed order of the step
 // body. A step rejected by the time-step control runs the body again from the
 // re-entry point with the shortened step; the head is not run again.
-#include "hydro/stages.hpp"
-#include "kinetics/stages.hpp"
-#include "output/stages.hpp"
-#include "state/run.hpp"
-#include "structures/stages.hpp"
-#include "transport/stages.hpp"
+#include "run/stages.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 
@@ -53,7 +49,11 @@ void time_loop(Run& run) {
 
     surface_heat_and_ice(run);
     temperature_sources_and_transport(run);
-    if (s.CONSTITUENTS_ON) constituent_step(run);
+    if (s.CONSTITUENTS_ON) {
+      constituent_kinetics(run);
+      constituent_transport(run);
+      if (s.DERIVED_ON) derived_constituents(run);
+    }
     layer_addition(run);
     segment_addition(run);
     layer_subtraction(run);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "hydro/calendar_date.hpp"
+#include "run/calendar_date.hpp"
 #include "state/model_state.hpp"
 
 namespace {

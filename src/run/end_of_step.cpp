@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hydro/calendar_date.hpp"
-#include "hydro/stages.hpp"
+#include "run/calendar_date.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

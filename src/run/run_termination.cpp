@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/stages.hpp"
+#include "run/stages.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

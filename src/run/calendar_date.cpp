@@ -1,4 +1,4 @@
-#include "hydro/calendar_date.hpp"
+#include "run/calendar_date.hpp"
 
 namespace kv {
 

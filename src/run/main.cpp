@@ -1,5 +1,5 @@
 // korvandela: runs one simulation in the current directory. It takes no
 // arguments; the control file "kv_con.npt" says everything.
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 
 int main() { return kv::run_program(); }

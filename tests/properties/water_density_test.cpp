@@ -7,9 +7,9 @@
 #include <cmath>
 #include <memory>
 
-#include "hydro/water_density.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "properties/water_density.hpp"
+#include "run/run.hpp"
+#include "run/stages.hpp"
 #include "support/small_run.hpp"
 
 namespace {

@@ -38,20 +38,14 @@
 #include <utility>
 #include <vector>
 
-#include "boundary/stages.hpp"
-#include "geometry/stages.hpp"
-#include "hydro/loop_grid.hpp"
-#include "hydro/stages.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
+#include "run/loop_grid.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/errors.hpp"
-#include "output/stages.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
-#include "transport/stages.hpp"
 
 namespace {
 

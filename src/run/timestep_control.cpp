@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hydro/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hydro/loop_grid.hpp"
-#include "hydro/stages.hpp"
+#include "run/loop_grid.hpp"
+#include "run/stages.hpp"
 
 namespace {
 

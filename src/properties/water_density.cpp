@@ -1,4 +1,4 @@
-#include "hydro/water_density.hpp"
+#include "properties/water_density.hpp"
 
 #include <cmath>
 

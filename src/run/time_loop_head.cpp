@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "boundary/stages.hpp"
-#include "hydro/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 

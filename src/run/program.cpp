@@ -6,19 +6,24 @@
 #include <memory>
 #include <new>
 
-#include "boundary/stages.hpp"
-#include "geometry/stages.hpp"
-#include "hydro/stages.hpp"
-#include "input/stages.hpp"
+#include "run/stages.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/errors.hpp"
-#include "output/stages.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
-#include "transport/stages.hpp"
+#include "run/run.hpp"
 
 namespace kv {
+
+void state_allocation(Run& run) {
+  run.state.allocate();
+  allocate_transport_arrays(run);
+  allocate_kinetics_arrays(run);
+  allocate_join_arrays(run);
+  allocate_pipe_solver(run);
+  allocate_pipe_state(run);
+}
+
+void zero_initialise_arrays(Run& run) { run.state.set_start_values(run.state.RESTART_IN); }
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "hydro/loop_grid.hpp"
-#include "hydro/stages.hpp"
+#include "run/loop_grid.hpp"
+#include "run/stages.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
-#include "state/run.hpp"
-#include "state/stages.hpp"
+#include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "boundary/input_model.hpp"
-#include "boundary/stages.hpp"
-#include "hydro/stages.hpp"
+#include "run/stages.hpp"
 #include "io/errors.hpp"
 
 namespace {

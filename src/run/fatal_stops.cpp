@@ -2,9 +2,9 @@
 // step and a branch left with too few active segments. Each writes its record
 // to "kv.err" and stops the run; the program entry then prints the
 // abnormal-termination line, closes every file (deleting none) and exits 1.
-#include "hydro/stages.hpp"
+#include "run/stages.hpp"
 #include "io/record.hpp"
-#include "state/run.hpp"
+#include "run/run.hpp"
 
 namespace kv {
 
