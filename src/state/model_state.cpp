@@ -71,10 +71,10 @@ void start_value(T& s, const V& v) {
 #define KV_EXPAND(...) __VA_ARGS__
 
 void ModelState::allocate() {
-#define KV_SCALAR(TYPE, NAME, INITIAL)
-#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS) size_array(NAME, KV_EXPAND EXTENTS);
-#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE) bind_plane<TYPE, RANK>(NAME, PARENT, SLICE);
-#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST) \
+#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING)
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING) size_array(NAME, KV_EXPAND EXTENTS);
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING) bind_plane<TYPE, RANK>(NAME, PARENT, SLICE);
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING) \
   bind_group<TYPE, RANK>(NAME, PARENT, FIRST, LAST);
 #include "state/tables/all_tables.def"
 #undef KV_SCALAR

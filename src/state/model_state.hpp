@@ -3,14 +3,19 @@
 // row of a table file in state/tables/; the members, the sizing and the named
 // views all expand from those rows:
 //
-//   KV_SCALAR(TYPE, NAME, INITIAL)                  a scalar with its value at construction
-//   KV_ARRAY(TYPE, NAME, RANK, (EXTENT, ...))       an owned array; extents are expressions
-//                                                   over the state's scalars, each below 0
-//                                                   counting as 0
-//   KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE)        plane SLICE of the last index of PARENT
-//   KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST)
-//                                                   planes FIRST..LAST of PARENT's last index,
-//                                                   keeping PARENT's rank
+//   KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING)    a scalar with its value at construction
+//   KV_ARRAY(TYPE, NAME, RANK, (EXTENT, ...), UNIT, MEANING)
+//                                                    an owned array; extents are expressions
+//                                                    over the state's scalars, each below 0
+//                                                    counting as 0
+//   KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING)
+//                                                    plane SLICE of the last index of PARENT
+//   KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING)
+//                                                    planes FIRST..LAST of PARENT's last index,
+//                                                    keeping PARENT's rank
+//
+// UNIT is the unit of every element ("-" for counts, flags, indices, texts and
+// dimensionless numbers) and MEANING what the item holds, both string literals.
 //
 // TYPE is one of real, integer, logical, text1 .. text72 (state/types.hpp). The
 // zero start values are rows of tables/start_values.def:
@@ -25,10 +30,10 @@
 namespace kv {
 
 struct ModelState {
-#define KV_SCALAR(TYPE, NAME, INITIAL) TYPE NAME = INITIAL;
-#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS) Array<TYPE, RANK> NAME;
-#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE) ArrayRef<TYPE, RANK> NAME;
-#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST) ArrayRef<TYPE, RANK> NAME;
+#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING) TYPE NAME = INITIAL;
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING) Array<TYPE, RANK> NAME;
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING) ArrayRef<TYPE, RANK> NAME;
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING) ArrayRef<TYPE, RANK> NAME;
 #include "state/tables/all_tables.def"
 #undef KV_SCALAR
 #undef KV_ARRAY

@@ -64,10 +64,10 @@ TEST(ModelStateShape, EveryViewLiesInsideItsParent) {
       // Leading extents are the parent's own.
       EXPECT_EQ(view.extent(0), parent.extent(0)) << name;
     };
-#define KV_SCALAR(TYPE, NAME, INITIAL)
-#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS)
-#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE) inside(#NAME, s.NAME, s.PARENT);
-#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST) inside(#NAME, s.NAME, s.PARENT);
+#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING)
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING)
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING) inside(#NAME, s.NAME, s.PARENT);
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING) inside(#NAME, s.NAME, s.PARENT);
 #include "state/tables/all_tables.def"
 #undef KV_SCALAR
 #undef KV_ARRAY
