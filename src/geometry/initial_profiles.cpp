@@ -33,11 +33,6 @@ void read_block(io::LineInput& in, std::vector<io::Target>& targets, Index first
   targets.clear();
 }
 
-template <class T, int R>
-void copy_whole(const ArrayRef<T, R>& to, const ArrayRef<T, R>& from) {
-  std::copy(from.begin(), from.begin() + std::min(from.size(), to.size()), to.begin());
-}
-
 // The open profile files of one waterbody.
 struct ProfileFiles {
   io::TextFile* vertical = nullptr;
@@ -265,14 +260,14 @@ void read_initial_profiles(Run& run) {
   }
 
   // The state a rejected first step is put back to.
-  copy_whole(s.SEGMENT_RESTART_REAL_C, s.Z);
-  copy_whole(s.RESTART_CELL_FIELD_1, s.HORIZONTAL_VELOCITY);
-  copy_whole(s.RESTART_CELL_FIELD_2, s.VERTICAL_VELOCITY);
-  copy_whole(s.RESTART_CELL_FIELD_3, s.VERTICAL_VISCOSITY);
-  copy_whole(s.SEGMENT_RESTART_REAL_A, s.SEGMENT_WORK_B);
-  copy_whole(s.SEGMENT_RESTART_INT_A, s.SEGMENT_SURFACE_LAYER);
-  copy_whole(s.SEGMENT_RESTART_REAL_B, s.SEGMENT_WORK_C);
-  copy_whole(s.SEGMENT_WORK_E, s.SURFACE_FACE_THICKNESS);
+  copy_whole(s.Z, s.SEGMENT_RESTART_REAL_C);
+  copy_whole(s.HORIZONTAL_VELOCITY, s.RESTART_CELL_FIELD_1);
+  copy_whole(s.VERTICAL_VELOCITY, s.RESTART_CELL_FIELD_2);
+  copy_whole(s.VERTICAL_VISCOSITY, s.RESTART_CELL_FIELD_3);
+  copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
+  copy_whole(s.SEGMENT_SURFACE_LAYER, s.SEGMENT_RESTART_INT_A);
+  copy_whole(s.SEGMENT_WORK_C, s.SEGMENT_RESTART_REAL_B);
+  copy_whole(s.SURFACE_FACE_THICKNESS, s.SEGMENT_WORK_E);
 
   // The calendar date of the start day (or of the restored day).
   calendar_date(s);

@@ -7,12 +7,11 @@
 #include "run/stages.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
 
 // A listed date before the start day is moved up to it; the comparison is
 // strict, so a date that is not a number stays.
@@ -80,7 +79,7 @@ void start_fresh_clock(Run& run) {
 
   s.JDAY = s.START_TIME_DAYS;
   s.DAY_NUMBER = static_cast<integer>(s.START_TIME_DAYS);  // truncated toward zero
-  s.MODEL_TIME_SECONDS = s.START_TIME_DAYS * kSecondsPerDay;
+  s.MODEL_TIME_SECONDS = s.START_TIME_DAYS * SECONDS_PER_DAY;
   // The accumulation time of the kinetic-flux output: the grid output divides
   // the fluxes summed since the start by it, so it counts from 0 at the start
   // (the start day in seconds would make the first rates far too small).

@@ -7,6 +7,7 @@
 #include "run/stages.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
@@ -92,7 +93,7 @@ constexpr std::array<std::string_view, 73> kKineticFluxNames = {
 };
 
 // Rates are read per day and used per second.
-constexpr double kPerDayToPerSecond = 1.0 / 86400.0;
+constexpr double kPerDayToPerSecond = 1.0 / SECONDS_PER_DAY;
 
 void to_per_second(ArrayRef<real, 1> a) {
   for (real& v : a) v *= kPerDayToPerSecond;

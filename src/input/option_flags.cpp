@@ -7,6 +7,7 @@
 #include "input/graph_file.hpp"
 #include "run/stages.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
@@ -91,7 +92,7 @@ void derive_option_flags_from_switches(Run& run) {
 
 namespace {
 
-// Step 6 of the flags: one flag per switch, each over its whole index range.
+// One flag per switch, each over its whole index range.
 void convert_switches(Run& run) {
   ModelState& s = run.state;
   const bool constituents = s.CONSTITUENTS_ON;
@@ -122,8 +123,8 @@ void convert_switches(Run& run) {
   for (Index w = 1; w <= nw; ++w)
     for (Index f = 1; f <= s.HYDRO_FIELD_COUNT; ++f)
       s.HYDRO_FIELD_OUTPUT_ON(f, w) = switch_on(s.HYDRO_FIELD_OUTPUT_SWITCH(f, w));
-  // Hydrodynamic field 1 is the limiting-cell count.
-  for (Index w = 1; w <= nw; ++w) s.TIMESTEP_SWITCH_C(w) = switch_on(s.HYDRO_FIELD_OUTPUT_SWITCH(1, w));
+  for (Index w = 1; w <= nw; ++w)
+    s.TIMESTEP_SWITCH_C(w) = switch_on(s.HYDRO_FIELD_OUTPUT_SWITCH(LIMITING_CELL_COUNT_FIELD, w));
   for (Index w = 1; w <= nw; ++w) s.FETCH_ON(w) = switch_on(s.FETCH_SWITCH(w));
   for (Index w = 1; w <= nw; ++w) s.SCREEN_OUTPUT_ON(w) = switch_on(s.SCREEN_SWITCH(w));
   for (Index w = 1; w <= nw; ++w) s.SNAPSHOT_ON(w) = switch_on(s.SNAPSHOT_SWITCH(w));
@@ -176,14 +177,12 @@ void convert_switches(Run& run) {
   for (Index w = 1; w <= nw; ++w)
     for (Index d = 1; d <= s.DERIVED_CONSTITUENT_COUNT; ++d) derived = derived || switch_on(s.DERIVED_WATERBODY_SWITCH(d, w));
   s.DERIVED_ON = constituents && derived;
-  // Derived constituent 20 is pH.
   for (Index w = 1; w <= nw; ++w)
-    s.CARBON_EQUILIBRIUM_ON(w) = switch_on(s.DERIVED_WATERBODY_SWITCH(20, w)) && constituents;
+    s.CARBON_EQUILIBRIUM_ON(w) = switch_on(s.DERIVED_WATERBODY_SWITCH(PH_DERIVED_INDEX, w)) && constituents;
   for (Index w = 1; w <= nw; ++w) s.GRID_FILE_ASCII(w) = s.GRID_TEXT_SWITCH(w) == "   ASCII" && constituents;
   for (Index w = 1; w <= nw; ++w) s.GRID_FILE_BINARY(w) = s.GRID_TEXT_SWITCH(w) == "  BINARY" && constituents;
   for (Index w = 1; w <= nw; ++w) s.ICE_METHOD_DETAIL(w) = s.ICE_METHOD_SWITCH(w) == "  DETAIL" && s.ICE_ON(w);
-  // Constituent 1 is dissolved solids.
-  const bool dissolved_solids = constituents && switch_on(s.CONSTITUENT_SWITCH(1));
+  const bool dissolved_solids = constituents && switch_on(s.CONSTITUENT_SWITCH(DISSOLVED_SOLIDS_INDEX));
   for (Index w = 1; w <= nw; ++w) s.FRESH_WATER(w) = s.WATER_TYPE(w) == "   FRESH" && dissolved_solids;
   for (Index w = 1; w <= nw; ++w) s.SALT_WATER(w) = s.WATER_TYPE(w) == "    SALT" && dissolved_solids;
   for (Index w = 1; w <= nw; ++w)

@@ -10,6 +10,7 @@
 #include "io/record.hpp"
 #include "output/schedule.hpp"
 #include "output/snapshot.hpp"
+#include "run/balances.hpp"
 #include "run/stages.hpp"
 #include "run/run.hpp"
 
@@ -54,13 +55,6 @@ std::vector<io::Value>& record_values() {
   static std::vector<io::Value> values;
   values.clear();
   return values;
-}
-
-// Percent error of a balance: computed when its denominator is not zero and
-// kept in `last`, else the value last computed for that kind.
-real percent(real error, real denominator, real& last) {
-  if (denominator != 0.0) last = 100.0 * error / denominator;
-  return last;
 }
 
 class Block {
@@ -295,7 +289,7 @@ class Block {
         io::write_record(
             file_,
             io::layout(R"L((3X,"Branch ",I0,/3X,"  Spatial change  [VOLSBR] = ",E15.8," m^3",/3X,"  Temporal change [VOLTBR] = ",E15.8," m^3",/3X,"  Volume error             = ",E15.8," m^3",/3X,"  Percent error            = ",E15.8," %"))L"),
-            {jb, s_.VOLSBR(jb), s_.VOLTBR(jb), error, percent(error, s_.VOLSBR(jb), s_.SNAPSHOT_VOLUME_PERCENT_VALUE)});
+            {jb, s_.VOLSBR(jb), s_.VOLTBR(jb), error, balance::percent_error(error, s_.VOLSBR(jb), s_.SNAPSHOT_VOLUME_PERCENT_VALUE)});
       }
     }
 
@@ -308,7 +302,7 @@ class Block {
           file_,
           io::layout(R"L((3X,"Waterbody ",I0,/3X,"  Spatially integrated energy   [ESR] = ",E15.8," kJ",/3X,"  Temporally integrated energy  [ETR] = ",E15.8," kJ",/3X,"  Energy error                        = ",E15.8," kJ",/3X,"  Percent error                       = ",E15.8," %"))L"),
           {jw_, s_.ESR(jw_) * kilojoules, s_.ETR(jw_) * kilojoules, error * kilojoules,
-           percent(error, s_.ESR(jw_), s_.SNAPSHOT_ENERGY_PERCENT_VALUE)});
+           balance::percent_error(error, s_.ESR(jw_), s_.SNAPSHOT_ENERGY_PERCENT_VALUE)});
       for (Index jb = first_branch_; jb <= last_branch_; ++jb) {
         io::write_record(file_, io::layout(R"L((3X,"Branch ",I0))L"), {jb});
         const real branch_error = s_.ESBR(jb) - s_.ETBR(jb);
@@ -316,7 +310,7 @@ class Block {
             file_,
             io::layout(R"L((3X,"  Spatially integrated energy  [ESBR] = ",E15.8," kJ",/3X,"  Temporally integrated energy [ETBR] = ",E15.8," kJ",/3X,"  Energy error                        = ",E15.8," kJ",/3X,"  Percent error                       = ",E15.8," %"))L"),
             {s_.ESBR(jb) * kilojoules, s_.ETBR(jb) * kilojoules, branch_error * kilojoules,
-             percent(branch_error, s_.ESBR(jb), s_.SNAPSHOT_ENERGY_PERCENT_VALUE)});
+             balance::percent_error(branch_error, s_.ESBR(jb), s_.SNAPSHOT_ENERGY_PERCENT_VALUE)});
       }
     }
 
@@ -329,13 +323,12 @@ class Block {
           const real spatial = s_.MASS_BALANCE_SPATIAL(c, jb);
           const real temporal = s_.MASS_BALANCE_TEMPORAL(c, jb);
           const real error = spatial - temporal;
-          real& last = s_.SNAPSHOT_PERCENT_VALUE;
-          if (temporal != 0.0) last = 100.0 * error / (temporal + 1.0e-20);
+          const real percent = balance::mass_percent_error(error, temporal, s_.SNAPSHOT_PERCENT_VALUE);
           const std::string_view unit = s_.CONSTITUENT_LABEL_PART_B(c).view();
           io::write_record(
               file_,
               io::layout(R"L((5X,A,/5X,"  Spatially integrated mass  [CMBRS] = ",E15.8,1X,A,/5X,"  Temporally integrated mass [CMBRT] = ",E15.8,1X,A,/5X,"  Mass error                         = ",E15.8,1X,A,/5X,"  Percent error                      = ",E15.8," %"))L"),
-              {s_.CONSTITUENT_SHORT_LABEL(c), spatial, unit, temporal, unit, error, unit, last});
+              {s_.CONSTITUENT_SHORT_LABEL(c), spatial, unit, temporal, unit, error, unit, percent});
         }
       }
     }

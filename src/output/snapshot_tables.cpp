@@ -14,6 +14,7 @@
 #include "io/record.hpp"
 #include "output/snapshot.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv::output {
 
@@ -169,7 +170,7 @@ class Tables {
     if (s_.DISSOLVED_OXYGEN_ON) {
       // Per second to per day.
       for (Index p = first_; p <= n_; ++p)
-        io::write_text(s_.CELL_PRINT_TEXT(1, p), f10_3, {s_.SEDIMENT_OXYGEN_DEMAND(seg_(p)) * 86400.0});
+        io::write_text(s_.CELL_PRINT_TEXT(1, p), f10_3, {s_.SEDIMENT_OXYGEN_DEMAND(seg_(p)) * SECONDS_PER_DAY});
       surface_lines("          Sediment Oxygen Demand, g/m^2/day", false, true);
     }
   }

@@ -12,6 +12,7 @@
 #include "io/record.hpp"
 #include "output/waterbody_outputs.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv::output {
 
@@ -321,7 +322,7 @@ void grid_file_output(Run& run, Index jw) {
     for (Index jb = first_branch; jb <= last_branch; ++jb)
       for (Index i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i)
         for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k)
-          s.KINETIC_FLUX_SUM(k, i, f) = s.KINETIC_FLUX_SUM(k, i, f) * per_second * 86400.0;
+          s.KINETIC_FLUX_SUM(k, i, f) = s.KINETIC_FLUX_SUM(k, i, f) * per_second * SECONDS_PER_DAY;
 
     if (s.GRID_FILE_ASCII(jw)) {
       for (Index j = 1; j <= columns; ++j) {

@@ -5,21 +5,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run/balances.hpp"
 #include "run/calendar_date.hpp"
 #include "run/stages.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
 namespace {
 
-constexpr real kSecondsPerDay = 86400.0;
-
-template <class T, int R>
-void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
-  std::copy(from.begin(), from.end(), to.begin());
-}
+// The next step grows by at most this factor over the last uncut step.
+constexpr real kStepGrowthFactor = 1.1;
+// The winter period ends below this whole day and begins above the next.
+constexpr integer kWinterEndsBeforeDay = 40;
+constexpr integer kWinterBeginsAfterDay = 300;
 
 // The connection segment of every branch whose downstream end is an internal
 // head follows the first active segment of the branch that holds the head.
@@ -32,58 +33,6 @@ void connection_segments(ModelState& s) {
         s.JOIN_BRANCH_INDEX = jj;
         if (s.CUS(jj) > head) s.DN_CONNECTION_SEGMENT(jb) = s.CUS(jj);
         break;
-      }
-    }
-  }
-}
-
-void volume_balance(Run& run, integer jb, integer jw) {
-  ModelState& s = run.state;
-  s.VOLSBR(jb) += s.BRANCH_SURFACE_VOLUME_CHANGE(jb);
-  s.VOLTBR(jb) = s.VOLEV(jb) + s.VOLUME_PRECIPITATION(jb) + s.VOLUME_TRIBUTARIES(jb) + s.VOLUME_OUTFLOW(jb) +
-                 s.VOLUME_WITHDRAWALS(jb) + s.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + s.VOLUME_DOWNSTREAM_HEAD(jb) +
-                 s.VOLUME_UPSTREAM_HEAD(jb) + s.VOLUME_INFLOW(jb);
-  s.VOLSR(jw) += s.VOLSBR(jb);
-  s.VOLTR(jw) += s.VOLTBR(jb);
-  s.WATERBODY_STEP_VALUE_A(jw) +=
-      s.VOLUME_INFLOW(jb) + s.VOLUME_TRIBUTARIES(jb) + s.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + s.VOLUME_PRECIPITATION(jb);
-  s.WATERBODY_STEP_VALUE_B(jw) -= s.VOLEV(jb) + s.VOLUME_WITHDRAWALS(jb) + s.VOLUME_OUTFLOW(jb);
-  // The first failed water balance of the run is reported, no later one.
-  const real error = s.VOLSBR(jb) - s.VOLTBR(jb);
-  if (std::fabs(error) > 1000.0 && s.FIRST_BALANCE_PENDING) {
-    io::write_record(run.diagnostics.warnings(), io::layout("(A,F0.3,3(:/A,E15.8,A))"),
-                     {"Computational warning at Julian day = ", s.JDAY, "spatial change  =", s.VOLSBR(jb), " m^3",
-                      "temporal change =", s.VOLTBR(jb), " m^3", "volume error    =", error, " m^3"});
-    s.FIRST_BALANCE_PENDING = false;
-  }
-}
-
-void energy_balance(ModelState& s, integer jb, integer kt) {
-  s.ETBR(jb) = s.BRANCH_REAL_RESTART_A(jb) + s.HEAT_EVAPORATION(jb) + s.HEAT_PRECIPITATION(jb) +
-               s.HEAT_TRIBUTARIES(jb) + s.HEAT_DISTRIBUTED_TRIBUTARY(jb) + s.HEAT_WITHDRAWALS(jb) +
-               s.HEAT_UPSTREAM_HEAD(jb) + s.HEAT_DOWNSTREAM_HEAD(jb) + s.HEAT_INFLOW(jb) + s.HEAT_OUTFLOW(jb) +
-               s.HEAT_SURFACE_EXCHANGE(jb) + s.HEAT_SURFACE_TERM_B(jb) + s.HEAT_ICE(jb);
-  real sum = 0.0;
-  for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
-    real column = s.T2(kt, i) * s.SEGMENT_WORK_D(i);
-    for (integer k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) column += s.T2(k, i) * s.CELL_AREA(k, i);
-    sum += s.SEGMENT_LENGTH(i) * column;
-  }
-  s.ESBR(jb) = sum;
-}
-
-void mass_balance(ModelState& s, integer jb, integer kt) {
-  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
-    const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
-    real& spatial = s.MASS_BALANCE_SPATIAL(c, jb);
-    real& temporal = s.MASS_BALANCE_TEMPORAL(c, jb);
-    spatial = 0.0;
-    for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
-      const real length = s.SEGMENT_LENGTH(i);
-      for (integer k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
-        const real volume = length * (k == kt ? s.SEGMENT_WORK_D(i) : s.CELL_AREA(k, i));
-        spatial += s.CONSTITUENT_CONC_NEW(k, i, c) * volume;
-        temporal += (s.CONSTITUENT_SS(k, i, c) * volume + s.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, c)) * s.DLT;
       }
     }
   }
@@ -151,35 +100,8 @@ void branch_update(ModelState& s, integer jw, integer jb) {
 }  // namespace
 
 void balance_accumulation(Run& run) {
-  ModelState& s = run.state;
-  connection_segments(s);
-
-  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    s.WATERBODY_STEP_VALUE_A(jw) = 0.0;
-    s.WATERBODY_STEP_VALUE_B(jw) = 0.0;
-    s.VOLSR(jw) = 0.0;
-    s.VOLTR(jw) = 0.0;
-  }
-
-  for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    const integer kt = s.KT(jw);
-    for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      if (s.VOLUME_BALANCE_ON(jw)) volume_balance(run, jb, jw);
-      if (s.VOLSR(jw) != 0.0) s.WATERBODY_VOLUME_BALANCE_A(jw) = (s.VOLTR(jw) - s.VOLSR(jw)) / s.VOLSR(jw) * 100.0;
-    }
-    if (s.ENERGY_BALANCE_ON(jw)) {
-      s.ETR(jw) = 0.0;
-      s.ESR(jw) = 0.0;
-      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-        energy_balance(s, jb, kt);
-        s.ETR(jw) += s.ETBR(jb);
-        s.ESR(jw) += s.ESBR(jb);
-      }
-    }
-    if (s.MASS_BALANCE_ON(jw)) {
-      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) mass_balance(s, jb, kt);
-    }
-  }
+  connection_segments(run.state);
+  balance::close_step(run);
 }
 
 void end_of_step_update(Run& run) {
@@ -223,15 +145,15 @@ void end_of_step_update(Run& run) {
   s.NIT += 1;
   s.MODEL_TIME_SECONDS += s.DLT;
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) s.WATERBODY_SAVED_VALUE(jw) += s.DLT;
-  s.JDAY = s.MODEL_TIME_SECONDS / kSecondsPerDay;
+  s.JDAY = s.MODEL_TIME_SECONDS / SECONDS_PER_DAY;
   s.ELTMJD = s.JDAY - s.START_TIME_DAYS;
   s.END_OF_RUN = s.JDAY >= s.END_TIME_DAYS;
 
   // The next step: the stable limit scaled by this step's fraction, at least
   // the minimum, then at most 10 percent above the last uncut step.
   real next = std::max(s.DLT_MIN_ALLOWED, s.DLT_LIMIT * s.STEP_DLT_FRACTION);
-  next = std::min(next, 1.1 * s.DLT_UNCUT);
-  s.DLTAV = (s.MODEL_TIME_SECONDS - s.START_TIME_DAYS * kSecondsPerDay) / s.NIT;
+  next = std::min(next, kStepGrowthFactor * s.DLT_UNCUT);
+  s.DLTAV = (s.MODEL_TIME_SECONDS - s.START_TIME_DAYS * SECONDS_PER_DAY) / s.NIT;
   if (next < s.MINDLT) {
     s.MINDLT = s.DLT_UNCUT;
     s.JDMIN = s.JDAY;
@@ -250,9 +172,9 @@ void end_of_step_update(Run& run) {
     s.DAY_NUMBER += 1;
     s.NEXT_WHOLE_DAY += 1;
   }
-  if (s.DAY_NUMBER < 40)
+  if (s.DAY_NUMBER < kWinterEndsBeforeDay)
     s.WINTER_PERIOD = false;
-  else if (s.DAY_NUMBER > 300)
+  else if (s.DAY_NUMBER > kWinterBeginsAfterDay)
     s.WINTER_PERIOD = true;
   io::write_text(TextRef(s.GDAY_TEXT), io::layout("(I3)"), {s.GDAY});
   calendar_date(s);

@@ -8,8 +8,14 @@
 #include "run/stages.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
+
+namespace {
+// A step the next input date cuts ends this far past that date, s.
+constexpr real kInputDateOvershoot = 1.0;
+}  // namespace
 
 bool time_loop_head(Run& run) {
   ModelState& s = run.state;
@@ -18,8 +24,8 @@ bool time_loop_head(Run& run) {
   if (s.JDAY >= s.NEXT_INPUT_DAY) advance_time_varying_inputs(run, s.NEXT_INPUT_DAY);
   interpolate_time_varying_inputs(run);
 
-  s.SECONDS_TO_NEXT_INPUT = (s.NEXT_INPUT_DAY - s.JDAY) * 86400.0;
-  const real limit = s.SECONDS_TO_NEXT_INPUT + 1.0;
+  s.SECONDS_TO_NEXT_INPUT = (s.NEXT_INPUT_DAY - s.JDAY) * SECONDS_PER_DAY;
+  const real limit = s.SECONDS_TO_NEXT_INPUT + kInputDateOvershoot;
   s.DLT = std::min(s.DLT, limit);
   s.DLT_AT_STEP_START = s.DLT;
   // A step the head had to cut (or that meets the limit exactly) leaves the

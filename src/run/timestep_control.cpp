@@ -10,15 +10,18 @@
 #include "run/stages.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
 namespace {
 
-template <class T, int R>
-void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
-  std::copy(from.begin(), from.end(), to.begin());
-}
+// The internal-wave speed is sqrt(|density difference| g H x this factor):
+// half the reduced gravity of a density difference in water of 1000 kg/m^3,
+// m^3/kg.
+constexpr real kInternalWaveFactor = 0.0005;
+// A step repeated for a negative surface layer is this fraction of the last.
+constexpr real kNegativeThicknessStepFraction = 0.1;
 
 // The stable step of every cell of the current branch; keeps the smallest in
 // DLT_LIMIT with its cell, and counts the limiting cell when asked to.
@@ -50,8 +53,8 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
         thickness = s.SURFACE_LAYER_THICKNESS(i);
         // Once per segment, at its surface cell.
         s.INTERNAL_WAVE_TERM =
-            internal_wave ? std::sqrt(std::fabs(s.DENSITY(kb, i) - s.DENSITY(kt, i)) * s.GRAVITY *
-                                      s.LAYER_BOTTOM_DEPTH(kb, i) * 0.0005)
+            internal_wave ? std::sqrt(std::fabs(s.DENSITY(kb, i) - s.DENSITY(kt, i)) * GRAVITY *
+                                      s.LAYER_BOTTOM_DEPTH(kb, i) * kInternalWaveFactor)
                           : 0.0;
         s.DIFFUSION_STEP_TERM = diffusion_limits ? 2.0 * horizontal / (length * length) : 0.0;
       } else {
@@ -65,7 +68,7 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
       }
       const real vertical = viscosity_limit ? 2.0 * s.VERTICAL_VISCOSITY(k, i) / (thickness * thickness) : 0.0;
       const real stable =
-          1.0 / ((flow_speed + s.INTERNAL_WAVE_TERM) / length + s.DIFFUSION_STEP_TERM + vertical + 1.0e-20);
+          1.0 / ((flow_speed + s.INTERNAL_WAVE_TERM) / length + s.DIFFUSION_STEP_TERM + vertical + DIVISION_GUARD);
       if (stable < s.DLT_LIMIT) {
         s.DLT_LIMIT = stable;
         s.KLOC = k;
@@ -146,7 +149,7 @@ void negative_thickness(Run& run, integer jw, integer i) {
                    {"Negative surface layer thickness in segment ", i, "  time step reduced 90% to ", 0.1 * s.DLT,
                     " s on day ", s.JDAY, " at iteration ", s.NIT});
   s.LIMITING_CELL_COUNT(s.KT(jw), i) += 1.0;
-  s.DLT = 0.1 * s.DLT;
+  s.DLT = kNegativeThicknessStepFraction * s.DLT;
   reject_step(run);
 }
 

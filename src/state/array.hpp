@@ -134,4 +134,18 @@ class Array : public ArrayRef<T, R> {
   std::unique_ptr<T[]> store_;
 };
 
+// Copies every element of `from` into `to` in storage order (from, to: the
+// order of std::copy). The two have the same extents; a bounds-checked build
+// stops on a mismatch.
+template <class T, int R>
+void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
+#ifdef KV_BOUNDS_CHECK
+  if (from.extents() != to.extents()) array_index_fault(to.size(), R - 1, from.size());
+#endif
+  const Index n = from.size();
+  T* out = to.data();
+  const T* in = from.data();
+  for (Index i = 0; i < n; ++i) out[i] = in[i];
+}
+
 }  // namespace kv

@@ -51,13 +51,13 @@ struct ModelState {
   ModelState(const ModelState&) = delete;
   ModelState& operator=(const ModelState&) = delete;
 
-  // Start-up stage 2's derived values: the constituent axis in table order,
-  // then the counts that follow from the dimension cards.
+  // After the dimension cards: the constituent axis in table order, then the
+  // counts that follow from the dimensions.
   void derive_constituent_axis();
-  // Start-up stage 3: sizes every array in table order and binds the named
-  // views between the first block of arrays and the rest.
+  // Sizes every array in table order and binds the named views between the
+  // first block of arrays and the rest.
   void allocate();
-  // Start-up stage 10: the zero start values; block B only on a fresh run.
+  // The zero start values; block B only on a fresh run.
   void set_start_values(bool restart_in);
 };
 

@@ -104,7 +104,7 @@ struct Derived {
 };
 
 // ---------------------------------------------------------------------------
-// Stage 7: the continued-run and constituents flags.
+// Flags from the switch texts: the continued-run and constituents flags.
 
 TEST(OptionFlagsFromSwitches, RunSwitchesAreComparedOnAllEightColumns) {
   const struct {
@@ -137,7 +137,7 @@ TEST(OptionFlagsFromSwitches, RestartSwitchAloneDecidesTheContinuedRun) {
 }
 
 // ---------------------------------------------------------------------------
-// Stage 7: initial-value choices. Every code is compared exactly: 0 or more is
+// Flags from the switch texts: initial-value choices. Every code is compared exactly: 0 or more is
 // one value for the whole waterbody, exactly -1 the vertical-profile file,
 // below -1 the longitudinal-profile file, and a value between -1 and 0 none.
 
@@ -303,7 +303,7 @@ TEST(OptionFlagsFromSwitches, AContinuedRunUsesAndOpensNoProfileFile) {
 }
 
 // ---------------------------------------------------------------------------
-// Stage 11: the switch flags. Each switch is on only with its keyword in all
+// Flags and counts: the switch flags. Each switch is on only with its keyword in all
 // eight columns.
 
 struct SwitchCase {

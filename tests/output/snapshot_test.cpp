@@ -456,7 +456,8 @@ TEST(Snapshot, InflowConcentrationPageAndMassBalanceWhenConstituentsAreComputed)
 }
 
 // ---------------------------------------------------------------------------
-// Mended readings.
+// Records whose layout the text above leaves open: continuation lines, the
+// waterbody's own sums, printer records and the date line.
 
 TEST(Snapshot, TributaryRowsRunOnWithTheirContinuationLayouts) {
   Dimensions d;

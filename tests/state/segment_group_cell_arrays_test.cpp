@@ -62,7 +62,7 @@ struct Model {
   int epiphyton_extent;  // at least 1
 };
 
-// The model of the brief, with one tributary and one gate so that the
+// A small model with one tributary and one gate so that the
 // tributary count (1) differs from the total of tributaries and devices (2),
 // and a model whose counts are all different from one another.
 const Model kModels[] = {

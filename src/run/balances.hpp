@@ -1,0 +1,86 @@
+// The water, energy and constituent-mass balances of every branch and
+// waterbody. The stages that move water or heat add their terms here (each a
+// cumulative, signed branch total: inflows positive, losses negative); the
+// end of step closes the balances of the step; the snapshot reads the sums
+// and their percent errors.
+//
+// Water terms are volumes, m^3. Heat terms are temperature times volume,
+// deg C m^3 (times 4184 they are kJ, as the snapshot prints them). Mass is
+// concentration times volume, g (for a constituent in g/m^3).
+//
+// Each branch has a spatial sum (what its cells now hold, or their change)
+// and a temporal sum (what its boundary terms brought in). The balance closes
+// when the two agree.
+#pragma once
+
+#include "state/model_state.hpp"
+
+namespace kv {
+struct Run;
+}
+
+namespace kv::balance {
+
+// The water terms of a branch, in the order of its temporal sum.
+enum class Water {
+  Evaporation,           // VOLEV
+  Precipitation,         // VOLUME_PRECIPITATION
+  Tributaries,           // VOLUME_TRIBUTARIES
+  Outflow,               // VOLUME_OUTFLOW
+  Withdrawals,           // VOLUME_WITHDRAWALS
+  DistributedTributary,  // VOLUME_DISTRIBUTED_TRIBUTARY
+  DownstreamHead,        // VOLUME_DOWNSTREAM_HEAD
+  UpstreamHead,          // VOLUME_UPSTREAM_HEAD
+  BranchInflow,          // VOLUME_INFLOW
+};
+
+// The heat terms of a branch, in the order of its temporal sum.
+enum class Heat {
+  Evaporation,           // HEAT_EVAPORATION
+  Precipitation,         // HEAT_PRECIPITATION
+  Tributaries,           // HEAT_TRIBUTARIES
+  DistributedTributary,  // HEAT_DISTRIBUTED_TRIBUTARY
+  Withdrawals,           // HEAT_WITHDRAWALS
+  UpstreamHead,          // HEAT_UPSTREAM_HEAD
+  DownstreamHead,        // HEAT_DOWNSTREAM_HEAD
+  BranchInflow,          // HEAT_INFLOW
+  Outflow,               // HEAT_OUTFLOW
+  SurfaceExchange,       // HEAT_SURFACE_EXCHANGE
+  SurfaceTermB,          // HEAT_SURFACE_TERM_B
+  Ice,                   // HEAT_ICE
+};
+
+// The state item that holds a term of a branch.
+real& water_term(ModelState& s, Water term, integer branch);
+real& heat_term(ModelState& s, Heat term, integer branch);
+
+// Adds a signed volume (m^3) to a water term of a branch.
+inline void add_water(ModelState& s, Water term, integer branch, real volume) {
+  water_term(s, term, branch) += volume;
+}
+// Adds a signed heat (deg C m^3) to a heat term of a branch.
+inline void add_heat(ModelState& s, Heat term, integer branch, real heat) { heat_term(s, term, branch) += heat; }
+
+// The temporal sums of a branch: its nine water terms (m^3), and its starting
+// energy plus its twelve heat terms (deg C m^3).
+real water_temporal_sum(const ModelState& s, integer branch);
+real heat_temporal_sum(const ModelState& s, integer branch);
+
+// Closes the balances of an accepted step for every waterbody that asks for
+// them (VOLUME_BALANCE_ON, ENERGY_BALANCE_ON, MASS_BALANCE_ON): the branch and
+// waterbody sums, and the one water-balance warning of the run when a
+// branch's spatial and temporal volumes first differ by more than
+// WATER_BALANCE_WARNING_VOLUME.
+void close_step(Run& run);
+
+// A branch water-balance error above this is warned of, once in a run, m^3.
+inline constexpr real WATER_BALANCE_WARNING_VOLUME = 1000.0;
+
+// Percent error 100 error / denominator, kept in `last`; with a denominator of
+// 0 the value last kept is reported again.
+real percent_error(real error, real denominator, real& last);
+// Percent error of a constituent's mass, 100 error / (temporal + a guard),
+// kept in `last`; with a temporal mass of 0 the value last kept is reported.
+real mass_percent_error(real error, real temporal, real& last);
+
+}  // namespace kv::balance
