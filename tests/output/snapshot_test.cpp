@@ -456,8 +456,8 @@ TEST(Snapshot, InflowConcentrationPageAndMassBalanceWhenConstituentsAreComputed)
 }
 
 // ---------------------------------------------------------------------------
-// Records whose layout the text above leaves open: continuation lines, the
-// waterbody's own sums, printer records and the date line.
+// Records checked line by line: continuation lines, the waterbody's own sums,
+// printer records, the schedule and the date line.
 
 TEST(Snapshot, TributaryRowsRunOnWithTheirContinuationLayouts) {
   Dimensions d;
