@@ -1,7 +1,12 @@
 // Start-up of the time-varying inputs: the buffers are created, every input
-// file is opened in a fixed order on consecutive units, the shade table is
-// read, and the first two records of every time series are read: the first
-// comes into force, the second is kept as the next record.
+// file is opened in a fixed order on consecutive units (its three header
+// lines skipped), the shade table is read, and the first two records of every
+// time series are read: the first comes into force, the second is kept as the
+// next record. Where an entity has several files, the first records of all of
+// them are read before the copies, the second records after. The values keep
+// the units of their files (time_varying_inputs.cpp); the shade table gives a
+// shade factor, vegetation elevations and distances in m, shade densities,
+// horizon angles in rad and day numbers.
 #include <algorithm>
 #include <string>
 
@@ -13,7 +18,11 @@ namespace kv {
 
 namespace {
 
+using boundary::HeadBoundary;
+using boundary::Inflow;
+using boundary::Series;
 using boundary::TimeVaryingInputs;
+using S = ModelState;
 
 // A long-line record holds at most this many values after its date.
 constexpr integer LONG_LINE_VALUES = 999;
@@ -50,7 +59,7 @@ void check_setup(Run& run, const TimeVaryingInputs& in) {
                                             std::to_string(first) + " to " + std::to_string(last) +
                                             ", outside branches 1 to " + std::to_string(s.BRANCH_COUNT));
     for (integer jb = first; jb <= last; ++jb) {
-      if (s.UP_FLOW(jb) && !s.UP_JOINED(jb) && in.BRANCH_INFLOW_CONCENTRATION_FILE_ON(jb))
+      if (s.UP_FLOW(jb) && !s.UP_JOINED(jb) && in.branch_inflow.concentration_file_on(jb))
         check_constituent_list(run, s.BRANCH_INFLOW_ACTIVE_CONSTITUENT_COUNT(jb), s.BRANCH_INFLOW_CONSTITUENT_LIST,
                                jb, "branch inflow concentration file of " + branch_text(jb));
       if (s.DN_FLOW(jb) && s.BRANCH_STRUCTURE_COUNT(jb) > s.BRANCH_STRUCTURE_MAX)
@@ -58,10 +67,10 @@ void check_setup(Run& run, const TimeVaryingInputs& in) {
                                               std::to_string(s.BRANCH_STRUCTURE_COUNT(jb)) +
                                               " outlet structures, more than the " +
                                               std::to_string(s.BRANCH_STRUCTURE_MAX) + " of the model");
-      if (s.PRECIPITATION_ON(jw) && in.PRECIPITATION_CONCENTRATION_FILE_ON(jb))
+      if (s.PRECIPITATION_ON(jw) && in.precipitation.concentration_file_on(jb))
         check_constituent_list(run, s.PRECIPITATION_ACTIVE_CONSTITUENT_COUNT(jb), s.PRECIPITATION_CONSTITUENT_LIST,
                                jb, "precipitation concentration file of " + branch_text(jb));
-      if (s.DISTRIBUTED_TRIBUTARY_ON(jb) && in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_ON(jb))
+      if (s.DISTRIBUTED_TRIBUTARY_ON(jb) && in.distributed_tributary.concentration_file_on(jb))
         check_constituent_list(run, s.DISTRIBUTED_TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jb),
                                s.DISTRIBUTED_CONSTITUENT_LIST, jb,
                                "distributed-tributary concentration file of " + branch_text(jb));
@@ -71,7 +80,7 @@ void check_setup(Run& run, const TimeVaryingInputs& in) {
   }
   if (s.TRIBUTARIES_PRESENT)
     for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt)
-      if (in.TRIBUTARY_CONCENTRATION_FILE_ON(jt))
+      if (in.tributary.concentration_file_on(jt))
         check_constituent_list(run, s.TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jt), s.TRIBUTARY_CONSTITUENT_TABLE, jt,
                                "concentration file of tributary " + std::to_string(jt));
   if (s.CONSTITUENTS_ON) {
@@ -93,25 +102,115 @@ void check_setup(Run& run, const TimeVaryingInputs& in) {
                                           std::to_string(s.GATE_COUNT));
 }
 
+// The start-up copies that differ from those of the advance. A
+// concentration, structure or head-boundary copy takes the whole column of the
+// entity (every constituent, structure slot or layer): elements that no file
+// filled carry the zero of their next values.
+template <int R, auto... TARGETS>
+void whole_column(ModelState& s, Series<R>& f, Index e) {
+  f.take_column(e, (s.*TARGETS)...);
+}
+
+// The branch inflow also starts QIN, TIN and CIN, which the branch-end stage
+// forms afterwards.
+void branch_inflow_flow(ModelState& s, Series<1>& f, Index jb) {
+  s.QIN(jb) = s.BRANCH_INFLOW_VALUE_B(jb) = f.take(1, jb);
+}
+void branch_inflow_temperature(ModelState& s, Series<1>& f, Index jb) {
+  s.TIN(jb) = s.BRANCH_INFLOW_VALUE_A(jb) = f.take(1, jb);
+}
+
+// The opening of the files in order: each file takes the next unit, starting
+// at NEXT_FILE_UNIT (which is left as it is), and its header lines are skipped.
+class Opening {
+ public:
+  Opening(Run& run, TimeVaryingInputs& in) : run_(run), in_(in), next_unit_(run.state.NEXT_FILE_UNIT) {}
+
+  integer open(const text72& name) {
+    const integer unit = next_unit_++;
+    io::skip_lines(run_.units.open_input(unit, name.trimmed()), 3);
+    return unit;
+  }
+  template <int R>
+  void open(Series<R>& f, Index e, const text72& name) {
+    f.unit(e) = open(name);
+  }
+
+  // A file of its own: record 1 comes into force by `copy` (by default the
+  // kind's feed), record 2 is kept.
+  template <int R>
+  void start(Series<R>& f, Index e, const text72& name, typename Series<R>::Feed copy = nullptr) {
+    open(f, e, name);
+    f.read_record(run_, in_, e);
+    f.bring_into_force(run_.state, e, copy != nullptr ? copy : f.feed);
+    f.read_record(run_, in_, e);
+  }
+
+  // An inflow's files: flow and temperature, then the concentration file where
+  // it is on.
+  void open_inflow(Inflow& f, Index e, const text72& flow, const text72& temperature, const text72& concentration) {
+    open(f.flow, e, flow);
+    open(f.temperature, e, temperature);
+    if (f.concentration_file_on(e)) open(f.concentration, e, concentration);
+  }
+  void read_inflow(Inflow& f, Index e) {
+    f.flow.read_record(run_, in_, e);
+    f.temperature.read_record(run_, in_, e);
+    if (f.concentration_file_on(e)) f.concentration.read_record(run_, in_, e);
+  }
+  // Record 1 of every file of an inflow entity, the copies, record 2 of every
+  // file; an entity without files (`files` false) makes only the copies.
+  void start_inflow(Inflow& f, Index e, bool files, Series<1>::Feed flow_copy, Series<1>::Feed temperature_copy,
+                    Series<1>::Feed concentration_copy) {
+    if (files) read_inflow(f, e);
+    f.flow.bring_into_force(run_.state, e, flow_copy);
+    f.temperature.bring_into_force(run_.state, e, temperature_copy);
+    f.concentration.bring_into_force(run_.state, e, concentration_copy);
+    if (files) read_inflow(f, e);
+  }
+
+  // A head boundary's files: elevation and temperature, and with constituents
+  // on the concentration file, which is read only when its blocks hold
+  // records. The temperature and concentration copies take the whole column.
+  template <auto TEMPERATURE, auto CONCENTRATION>
+  void start_head(HeadBoundary& f, Index jb, const text72& elevation, const text72& temperature,
+                  const text72& concentration) {
+    open(f.elevation, jb, elevation);
+    open(f.temperature, jb, temperature);
+    if (run_.state.CONSTITUENTS_ON) open(f.concentration, jb, concentration);
+    read_head(f, jb);
+    f.elevation.bring_into_force(run_.state, jb);
+    f.temperature.bring_into_force(run_.state, jb, whole_column<1, TEMPERATURE>);
+    f.concentration.bring_into_force(run_.state, jb, whole_column<2, CONCENTRATION>);
+    read_head(f, jb);
+  }
+
+ private:
+  void read_head(HeadBoundary& f, Index jb) {
+    f.elevation.read_record(run_, in_, jb);
+    f.temperature.read_record(run_, in_, jb);
+    f.concentration.read_record(run_, in_, jb);
+  }
+
+  Run& run_;
+  TimeVaryingInputs& in_;
+  integer next_unit_;
+};
+
 }  // namespace
 
 void open_time_varying_inputs(Run& run) {
   ModelState& s = run.state;
   TimeVaryingInputs& in = boundary::create_time_varying_inputs(run);
-  const Index nct = s.CONSTITUENT_COUNT;
-  const Index nkmx = s.LAYER_COUNT;
-  const Index nst = s.BRANCH_STRUCTURE_MAX;
 
   // The concentration files present.
   for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt)
-    in.TRIBUTARY_CONCENTRATION_FILE_ON(jt) = s.CONSTITUENTS_ON && s.TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jt) > 0;
+    in.tributary.concentration_file_on(jt) = s.CONSTITUENTS_ON && s.TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jt) > 0;
   for (integer jb = 1; jb <= s.BRANCH_COUNT; ++jb) {
-    in.BRANCH_INFLOW_CONCENTRATION_FILE_ON(jb) =
-        s.CONSTITUENTS_ON && s.BRANCH_INFLOW_ACTIVE_CONSTITUENT_COUNT(jb) > 0;
-    in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_ON(jb) =
+    in.branch_inflow.concentration_file_on(jb) = s.CONSTITUENTS_ON && s.BRANCH_INFLOW_ACTIVE_CONSTITUENT_COUNT(jb) > 0;
+    in.distributed_tributary.concentration_file_on(jb) =
         s.CONSTITUENTS_ON && s.DISTRIBUTED_TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jb) > 0;
-    in.PRECIPITATION_CONCENTRATION_FILE_ON(jb) =
-        s.CONSTITUENTS_ON && s.PRECIPITATION_ACTIVE_CONSTITUENT_COUNT(jb) > 0;
+    in.precipitation.concentration_file_on(jb) = s.CONSTITUENTS_ON && s.PRECIPITATION_ACTIVE_CONSTITUENT_COUNT(jb) > 0;
   }
   check_setup(run, in);
   if (s.CONSTITUENTS_ON)
@@ -119,27 +218,19 @@ void open_time_varying_inputs(Run& run) {
       const integer c = s.ACTIVE_CONSTITUENT_LIST(k);
       if (!boundary::is_age(s.CONSTITUENT_NAME(c))) in.head_record_constituents.push_back(c);
     }
+  // With no constituent to read, the head-boundary concentration files hold
+  // no records: they are opened but never read or advanced.
+  in.upstream_head.concentration.holds_records = !in.head_record_constituents.empty();
+  in.downstream_head.concentration.holds_records = !in.head_record_constituents.empty();
 
-  // Each file takes the next unit when it is opened; its three header lines
-  // are skipped at once.
-  integer next_unit = s.NEXT_FILE_UNIT;
-  auto open = [&](const text72& name) {
-    const integer unit = next_unit++;
-    io::skip_lines(run.units.open_input(unit, name.trimmed()), 3);
-    return unit;
-  };
+  Opening files(run, in);
 
-  // Wind shelter: record 1 in force, record 2 kept.
-  in.WIND_SHELTER_FILE_UNIT = open(s.WIND_SHELTER_FILE_NAME);
-  in.WIND_SHELTER_NEXT_DATE = boundary::read_value_record(run, in, in.WIND_SHELTER_FILE_UNIT, *in.continued,
-                                                          s.SEGMENT_COUNT, in.WIND_SHELTER_NEXT);
-  for (integer i = 1; i <= s.SEGMENT_COUNT; ++i) s.WIND_SHELTER(i) = in.WIND_SHELTER_NEXT(i);
-  in.WIND_SHELTER_NEXT_DATE = boundary::read_value_record(run, in, in.WIND_SHELTER_FILE_UNIT, *in.continued,
-                                                          s.SEGMENT_COUNT, in.WIND_SHELTER_NEXT);
+  // Wind shelter: record 1 in force whatever its date, record 2 kept.
+  files.start(in.wind_shelter, 1, s.WIND_SHELTER_FILE_NAME);
 
   // Shade table: one line per segment, read once.
   {
-    const integer unit = open(s.SHADE_FILE_NAME);
+    const integer unit = files.open(s.SHADE_FILE_NAME);
     for (integer i = 1; i <= s.SEGMENT_COUNT; ++i) {
       const auto v = boundary::read_values(run, in, unit, *in.shade_line, 29);
       s.SHADE_STATIC(i) = v[0];
@@ -161,244 +252,80 @@ void open_time_varying_inputs(Run& run) {
 
   // Meteorology and light extinction, waterbody by waterbody.
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    in.METEOROLOGY_FILE_UNIT(jw) = open(s.METEOROLOGY_FILE_NAME(jw));
-    in.METEOROLOGY_CURRENT_DATE(jw) = boundary::read_meteorology_record(run, in, jw);
-    s.TAIR(jw) = in.TAIR_CURRENT(jw) = in.TAIR_NEXT(jw);
-    s.TDEW(jw) = in.TDEW_CURRENT(jw) = in.TDEW_NEXT(jw);
-    s.WIND_SPEED(jw) = in.WIND_SPEED_CURRENT(jw) = in.WIND_SPEED_NEXT(jw);
-    s.PHI(jw) = in.PHI_CURRENT(jw) = in.PHI_NEXT(jw);
-    s.CLOUD(jw) = in.CLOUD_CURRENT(jw) = in.CLOUD_NEXT(jw);
-    if (s.SOLAR_FROM_FILE(jw)) s.SRON(jw) = in.SRON_CURRENT(jw) = in.SRON_NEXT(jw);
-    in.METEOROLOGY_NEXT_DATE(jw) = boundary::read_meteorology_record(run, in, jw);
-
-    if (s.LIGHT_EXTINCTION_FILE_ON(jw)) {
-      const integer unit = open(s.LIGHT_EXTINCTION_FILE_NAME(jw));
-      in.LIGHT_EXTINCTION_FILE_UNIT(jw) = unit;
-      in.LIGHT_EXTINCTION_CURRENT_DATE(jw) =
-          boundary::read_single_value_record(run, in, unit, in.LIGHT_EXTINCTION_NEXT(jw));
-      s.WATER_LIGHT_EXTINCTION(jw) = in.LIGHT_EXTINCTION_CURRENT(jw) = in.LIGHT_EXTINCTION_NEXT(jw);
-      in.LIGHT_EXTINCTION_NEXT_DATE(jw) =
-          boundary::read_single_value_record(run, in, unit, in.LIGHT_EXTINCTION_NEXT(jw));
-    }
+    files.start(in.meteorology, jw, s.METEOROLOGY_FILE_NAME(jw));
+    if (s.LIGHT_EXTINCTION_FILE_ON(jw)) files.start(in.light_extinction, jw, s.LIGHT_EXTINCTION_FILE_NAME(jw));
   }
 
   // Lateral withdrawals.
-  if (s.WITHDRAWAL_COUNT >= 1) {
-    const integer unit = open(s.WITHDRAWAL_FLOW_FILE_NAME);
-    in.WITHDRAWAL_FLOW_FILE_UNIT = unit;
-    in.WITHDRAWAL_CURRENT_DATE =
-        boundary::read_value_record(run, in, unit, *in.continued, s.WITHDRAWAL_COUNT, in.QWD_NEXT);
-    for (integer j = 1; j <= s.WITHDRAWAL_COUNT; ++j) s.QWD(j) = in.QWD_CURRENT(j) = in.QWD_NEXT(j);
-    in.WITHDRAWAL_NEXT_DATE =
-        boundary::read_value_record(run, in, unit, *in.continued, s.WITHDRAWAL_COUNT, in.QWD_NEXT);
-  }
+  if (s.WITHDRAWAL_COUNT >= 1) files.start(in.withdrawal_flow, 1, s.WITHDRAWAL_FLOW_FILE_NAME);
 
   // Tributaries: the first records of all, then the copies, then the second
   // records of all.
   if (s.TRIBUTARIES_PRESENT) {
-    auto read_tributary = [&](integer jt, real& flow_date, real& temperature_date, real& concentration_date) {
-      flow_date = boundary::read_single_value_record(run, in, in.TRIBUTARY_INFLOW_FILE_UNIT(jt), in.QTR_NEXT(jt));
-      temperature_date =
-          boundary::read_single_value_record(run, in, in.TRIBUTARY_TEMPERATURE_FILE_UNIT(jt), in.TTR_NEXT(jt));
-      if (in.TRIBUTARY_CONCENTRATION_FILE_ON(jt))
-        concentration_date = boundary::read_concentration_record(
-            run, in, in.TRIBUTARY_CONCENTRATION_FILE_UNIT(jt), s.TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jt),
-            s.TRIBUTARY_CONSTITUENT_TABLE, jt, in.CTR_NEXT);
-    };
+    Inflow& tr = in.tributary;
     for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt) {
-      in.TRIBUTARY_INFLOW_FILE_UNIT(jt) = open(s.TRIBUTARY_FLOW_FILE_NAME(jt));
-      in.TRIBUTARY_TEMPERATURE_FILE_UNIT(jt) = open(s.TRIBUTARY_TEMPERATURE_FILE_NAME(jt));
-      if (in.TRIBUTARY_CONCENTRATION_FILE_ON(jt))
-        in.TRIBUTARY_CONCENTRATION_FILE_UNIT(jt) = open(s.TRIBUTARY_CONCENTRATION_FILE_NAME(jt));
-      read_tributary(jt, in.TRIBUTARY_INFLOW_CURRENT_DATE(jt), in.TRIBUTARY_TEMPERATURE_CURRENT_DATE(jt),
-                     in.TRIBUTARY_CONCENTRATION_CURRENT_DATE(jt));
+      files.open_inflow(tr, jt, s.TRIBUTARY_FLOW_FILE_NAME(jt), s.TRIBUTARY_TEMPERATURE_FILE_NAME(jt),
+                        s.TRIBUTARY_CONCENTRATION_FILE_NAME(jt));
+      files.read_inflow(tr, jt);
     }
     for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt) {
-      s.QTR(jt) = in.QTR_CURRENT(jt) = in.QTR_NEXT(jt);
-      s.TTR(jt) = in.TTR_CURRENT(jt) = in.TTR_NEXT(jt);
-      for (Index c = 1; c <= nct; ++c) s.CTR(c, jt) = in.CTR_CURRENT(c, jt) = in.CTR_NEXT(c, jt);
+      tr.flow.bring_into_force(s, jt);
+      tr.temperature.bring_into_force(s, jt);
+      tr.concentration.bring_into_force(s, jt, whole_column<1, &S::CTR>);
     }
-    for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt)
-      read_tributary(jt, in.TRIBUTARY_INFLOW_NEXT_DATE(jt), in.TRIBUTARY_TEMPERATURE_NEXT_DATE(jt),
-                     in.TRIBUTARY_CONCENTRATION_NEXT_DATE(jt));
+    for (integer jt = 1; jt <= s.TRIBUTARY_COUNT; ++jt) files.read_inflow(tr, jt);
   }
 
-  // The files of each branch, waterbody by waterbody; the first records of
-  // an entity's files, then its copies, then its second records.
+  // The files of each branch, waterbody by waterbody.
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
       // Branch inflow. A branch fed at its upstream end by another branch
       // opens no files and starts with a zero inflow.
       if (s.UP_FLOW(jb)) {
-        const bool files = !s.UP_JOINED(jb);
-        const bool concentrations = files && in.BRANCH_INFLOW_CONCENTRATION_FILE_ON(jb);
-        auto read_inflow = [&](real& flow_date, real& temperature_date, real& concentration_date) {
-          flow_date = boundary::read_single_value_record(run, in, in.BRANCH_INFLOW_FILE_UNIT(jb), in.QIN_NEXT(jb));
-          temperature_date =
-              boundary::read_single_value_record(run, in, in.BRANCH_INFLOW_TEMPERATURE_FILE_UNIT(jb), in.TIN_NEXT(jb));
-          if (concentrations)
-            concentration_date = boundary::read_concentration_record(
-                run, in, in.BRANCH_INFLOW_CONCENTRATION_FILE_UNIT(jb), s.BRANCH_INFLOW_ACTIVE_CONSTITUENT_COUNT(jb),
-                s.BRANCH_INFLOW_CONSTITUENT_LIST, jb, in.CIN_NEXT);
-        };
-        if (files) {
-          in.BRANCH_INFLOW_FILE_UNIT(jb) = open(s.BRANCH_INFLOW_FILE_NAME(jb));
-          in.BRANCH_INFLOW_TEMPERATURE_FILE_UNIT(jb) = open(s.BRANCH_INFLOW_TEMPERATURE_FILE_NAME(jb));
-          if (concentrations)
-            in.BRANCH_INFLOW_CONCENTRATION_FILE_UNIT(jb) = open(s.BRANCH_INFLOW_CONCENTRATION_FILE_NAME(jb));
-          read_inflow(in.BRANCH_INFLOW_CURRENT_DATE(jb), in.BRANCH_INFLOW_TEMPERATURE_CURRENT_DATE(jb),
-                      in.BRANCH_INFLOW_CONCENTRATION_CURRENT_DATE(jb));
-        }
-        s.QIN(jb) = s.BRANCH_INFLOW_VALUE_B(jb) = in.QIN_CURRENT(jb) = in.QIN_NEXT(jb);
-        s.TIN(jb) = s.BRANCH_INFLOW_VALUE_A(jb) = in.TIN_CURRENT(jb) = in.TIN_NEXT(jb);
-        for (Index c = 1; c <= nct; ++c)
-          s.CIN(c, jb) = s.BRANCH_INFLOW_CONCENTRATION(c, jb) = in.CIN_CURRENT(c, jb) = in.CIN_NEXT(c, jb);
-        if (files)
-          read_inflow(in.BRANCH_INFLOW_NEXT_DATE(jb), in.BRANCH_INFLOW_TEMPERATURE_NEXT_DATE(jb),
-                      in.BRANCH_INFLOW_CONCENTRATION_NEXT_DATE(jb));
+        const bool files_read = !s.UP_JOINED(jb);
+        if (files_read)
+          files.open_inflow(in.branch_inflow, jb, s.BRANCH_INFLOW_FILE_NAME(jb),
+                            s.BRANCH_INFLOW_TEMPERATURE_FILE_NAME(jb), s.BRANCH_INFLOW_CONCENTRATION_FILE_NAME(jb));
+        files.start_inflow(in.branch_inflow, jb, files_read, branch_inflow_flow, branch_inflow_temperature,
+                           whole_column<1, &S::CIN, &S::BRANCH_INFLOW_CONCENTRATION>);
       }
 
-      // Outlet-structure outflows; the copies take every structure slot.
-      if (s.DN_FLOW(jb) && s.BRANCH_STRUCTURE_COUNT(jb) >= 1) {
-        const integer unit = open(s.STRUCTURE_OUTFLOW_FILE_NAME(jb));
-        in.STRUCTURE_OUTFLOW_FILE_UNIT(jb) = unit;
-        const integer count = s.BRANCH_STRUCTURE_COUNT(jb);
-        in.STRUCTURE_OUTFLOW_CURRENT_DATE(jb) =
-            boundary::read_value_record(run, in, unit, *in.continued, count, in.QSTR_NEXT.plane(jb));
-        for (Index js = 1; js <= nst; ++js) s.QSTR(js, jb) = in.QSTR_CURRENT(js, jb) = in.QSTR_NEXT(js, jb);
-        in.STRUCTURE_OUTFLOW_NEXT_DATE(jb) =
-            boundary::read_value_record(run, in, unit, *in.continued, count, in.QSTR_NEXT.plane(jb));
-      }
+      // Outlet-structure outflows.
+      if (s.DN_FLOW(jb) && s.BRANCH_STRUCTURE_COUNT(jb) >= 1)
+        files.start(in.structure_outflow, jb, s.STRUCTURE_OUTFLOW_FILE_NAME(jb), whole_column<1, &S::QSTR>);
 
-      // Precipitation (no current values: stepped at the record dates).
+      // Precipitation (stepped: no current values).
       if (s.PRECIPITATION_ON(jw)) {
-        const bool concentrations = in.PRECIPITATION_CONCENTRATION_FILE_ON(jb);
-        auto read_precipitation = [&](real& flow_date, real& temperature_date, real& concentration_date) {
-          flow_date = boundary::read_single_value_record(run, in, in.PRECIPITATION_FILE_UNIT(jb),
-                                                         in.PRECIPITATION_RATE_NEXT(jb));
-          temperature_date = boundary::read_single_value_record(run, in, in.PRECIPITATION_TEMPERATURE_FILE_UNIT(jb),
-                                                                in.PRECIPITATION_TEMPERATURE_NEXT(jb));
-          if (concentrations)
-            concentration_date = boundary::read_concentration_record(
-                run, in, in.PRECIPITATION_CONCENTRATION_FILE_UNIT(jb), s.PRECIPITATION_ACTIVE_CONSTITUENT_COUNT(jb),
-                s.PRECIPITATION_CONSTITUENT_LIST, jb, in.PRECIPITATION_CONCENTRATION_NEXT);
-        };
-        in.PRECIPITATION_FILE_UNIT(jb) = open(s.PRECIPITATION_FILE_NAME(jb));
-        in.PRECIPITATION_TEMPERATURE_FILE_UNIT(jb) = open(s.PRECIPITATION_TEMPERATURE_FILE_NAME(jb));
-        if (concentrations)
-          in.PRECIPITATION_CONCENTRATION_FILE_UNIT(jb) = open(s.PRECIPITATION_CONCENTRATION_FILE_NAME(jb));
-        read_precipitation(in.PRECIPITATION_CURRENT_DATE(jb), in.PRECIPITATION_TEMPERATURE_CURRENT_DATE(jb),
-                           in.PRECIPITATION_CONCENTRATION_CURRENT_DATE(jb));
-        s.PRECIPITATION_RATE(jb) = in.PRECIPITATION_RATE_NEXT(jb);
-        s.PRECIPITATION_TEMPERATURE(jb) = in.PRECIPITATION_TEMPERATURE_NEXT(jb);
-        for (Index c = 1; c <= nct; ++c)
-          s.PRECIPITATION_CONCENTRATION(c, jb) = in.PRECIPITATION_CONCENTRATION_NEXT(c, jb);
-        read_precipitation(in.PRECIPITATION_NEXT_DATE(jb), in.PRECIPITATION_TEMPERATURE_NEXT_DATE(jb),
-                           in.PRECIPITATION_CONCENTRATION_NEXT_DATE(jb));
+        Inflow& f = in.precipitation;
+        files.open_inflow(f, jb, s.PRECIPITATION_FILE_NAME(jb), s.PRECIPITATION_TEMPERATURE_FILE_NAME(jb),
+                          s.PRECIPITATION_CONCENTRATION_FILE_NAME(jb));
+        files.start_inflow(f, jb, true, f.flow.feed, f.temperature.feed,
+                           whole_column<1, &S::PRECIPITATION_CONCENTRATION>);
       }
 
       // Distributed tributary.
       if (s.DISTRIBUTED_TRIBUTARY_ON(jb)) {
-        const bool concentrations = in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_ON(jb);
-        auto read_distributed = [&](real& flow_date, real& temperature_date, real& concentration_date) {
-          flow_date =
-              boundary::read_single_value_record(run, in, in.DISTRIBUTED_TRIBUTARY_FILE_UNIT(jb), in.QDTR_NEXT(jb));
-          temperature_date = boundary::read_single_value_record(
-              run, in, in.DISTRIBUTED_TRIBUTARY_TEMPERATURE_FILE_UNIT(jb), in.TDTR_NEXT(jb));
-          if (concentrations)
-            concentration_date = boundary::read_concentration_record(
-                run, in, in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_UNIT(jb),
-                s.DISTRIBUTED_TRIBUTARY_ACTIVE_CONSTITUENT_COUNT(jb), s.DISTRIBUTED_CONSTITUENT_LIST, jb, in.CDT_NEXT);
-        };
-        in.DISTRIBUTED_TRIBUTARY_FILE_UNIT(jb) = open(s.DISTRIBUTED_TRIBUTARY_FILE_NAME(jb));
-        in.DISTRIBUTED_TRIBUTARY_TEMPERATURE_FILE_UNIT(jb) = open(s.DISTRIBUTED_TRIBUTARY_TEMPERATURE_FILE_NAME(jb));
-        if (concentrations)
-          in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_UNIT(jb) =
-              open(s.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_NAME(jb));
-        read_distributed(in.DISTRIBUTED_TRIBUTARY_CURRENT_DATE(jb),
-                         in.DISTRIBUTED_TRIBUTARY_TEMPERATURE_CURRENT_DATE(jb),
-                         in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_CURRENT_DATE(jb));
-        s.QDTR(jb) = in.QDTR_CURRENT(jb) = in.QDTR_NEXT(jb);
-        s.TDTR(jb) = in.TDTR_CURRENT(jb) = in.TDTR_NEXT(jb);
-        for (Index c = 1; c <= nct; ++c) s.CDT(c, jb) = in.CDT_CURRENT(c, jb) = in.CDT_NEXT(c, jb);
-        read_distributed(in.DISTRIBUTED_TRIBUTARY_NEXT_DATE(jb), in.DISTRIBUTED_TRIBUTARY_TEMPERATURE_NEXT_DATE(jb),
-                         in.DISTRIBUTED_TRIBUTARY_CONCENTRATION_NEXT_DATE(jb));
+        Inflow& f = in.distributed_tributary;
+        files.open_inflow(f, jb, s.DISTRIBUTED_TRIBUTARY_FILE_NAME(jb),
+                          s.DISTRIBUTED_TRIBUTARY_TEMPERATURE_FILE_NAME(jb),
+                          s.DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_NAME(jb));
+        files.start_inflow(f, jb, true, f.flow.feed, f.temperature.feed, whole_column<1, &S::CDT>);
       }
 
-      // Head boundaries. With constituents on, the concentration file is
-      // opened in any case; it is read only when its blocks hold records.
-      const bool head_concentrations = s.CONSTITUENTS_ON;
-      const bool head_blocks = head_concentrations && !in.head_record_constituents.empty();
-      if (s.UP_HEAD_EXTERNAL(jb)) {
-        const integer kb = boundary::head_bottom_layer(run, s.BR_UPSTREAM_SEGMENT(jb), jb, true);
-        auto read_head = [&](real& elevation_date, real& temperature_date, real& concentration_date) {
-          elevation_date =
-              boundary::read_single_value_record(run, in, in.UPSTREAM_HEAD_ELEVATION_FILE_UNIT(jb), in.ELUH_NEXT(jb));
-          temperature_date = boundary::read_head_temperature_record(
-              run, in, in.UPSTREAM_HEAD_TEMPERATURE_FILE_UNIT(jb), kb, in.UPSTREAM_HEAD_TEMPERATURE_NEXT, jb);
-          if (head_blocks)
-            concentration_date = boundary::read_head_concentration_block(
-                run, in, in.UPSTREAM_HEAD_CONCENTRATION_FILE_UNIT(jb), kb, in.UPSTREAM_HEAD_CONCENTRATION_NEXT, jb);
-        };
-        in.UPSTREAM_HEAD_ELEVATION_FILE_UNIT(jb) = open(s.UPSTREAM_HEAD_ELEVATION_FILE_NAME(jb));
-        in.UPSTREAM_HEAD_TEMPERATURE_FILE_UNIT(jb) = open(s.UPSTREAM_HEAD_TEMPERATURE_FILE_NAME(jb));
-        if (head_concentrations)
-          in.UPSTREAM_HEAD_CONCENTRATION_FILE_UNIT(jb) = open(s.UPSTREAM_HEAD_CONCENTRATION_FILE_NAME(jb));
-        read_head(in.UPSTREAM_HEAD_ELEVATION_CURRENT_DATE(jb), in.UPSTREAM_HEAD_TEMPERATURE_CURRENT_DATE(jb),
-                  in.UPSTREAM_HEAD_CONCENTRATION_CURRENT_DATE(jb));
-        s.ELUH(jb) = in.ELUH_CURRENT(jb) = in.ELUH_NEXT(jb);
-        for (Index k = 1; k <= nkmx; ++k)
-          s.UPSTREAM_HEAD_TEMPERATURE(k, jb) = in.UPSTREAM_HEAD_TEMPERATURE_CURRENT(k, jb) =
-              in.UPSTREAM_HEAD_TEMPERATURE_NEXT(k, jb);
-        for (Index c = 1; c <= nct; ++c)
-          for (Index k = 1; k <= nkmx; ++k)
-            s.UPSTREAM_HEAD_CONCENTRATION(k, c, jb) = in.UPSTREAM_HEAD_CONCENTRATION_CURRENT(k, c, jb) =
-                in.UPSTREAM_HEAD_CONCENTRATION_NEXT(k, c, jb);
-        read_head(in.UPSTREAM_HEAD_ELEVATION_NEXT_DATE(jb), in.UPSTREAM_HEAD_TEMPERATURE_NEXT_DATE(jb),
-                  in.UPSTREAM_HEAD_CONCENTRATION_NEXT_DATE(jb));
-      }
-      if (s.DN_HEAD_EXTERNAL(jb)) {
-        const integer kb = boundary::head_bottom_layer(run, s.BR_DOWNSTREAM_SEGMENT(jb), jb, false);
-        auto read_head = [&](real& elevation_date, real& temperature_date, real& concentration_date) {
-          elevation_date = boundary::read_single_value_record(run, in, in.DOWNSTREAM_HEAD_ELEVATION_FILE_UNIT(jb),
-                                                              in.ELDH_NEXT(jb));
-          temperature_date = boundary::read_head_temperature_record(
-              run, in, in.DOWNSTREAM_HEAD_TEMPERATURE_FILE_UNIT(jb), kb, in.DOWNSTREAM_HEAD_TEMPERATURE_NEXT, jb);
-          if (head_blocks)
-            concentration_date =
-                boundary::read_head_concentration_block(run, in, in.DOWNSTREAM_HEAD_CONCENTRATION_FILE_UNIT(jb), kb,
-                                                        in.DOWNSTREAM_HEAD_CONCENTRATION_NEXT, jb);
-        };
-        in.DOWNSTREAM_HEAD_ELEVATION_FILE_UNIT(jb) = open(s.DOWNSTREAM_HEAD_ELEVATION_FILE_NAME(jb));
-        in.DOWNSTREAM_HEAD_TEMPERATURE_FILE_UNIT(jb) = open(s.DOWNSTREAM_HEAD_TEMPERATURE_FILE_NAME(jb));
-        if (head_concentrations)
-          in.DOWNSTREAM_HEAD_CONCENTRATION_FILE_UNIT(jb) = open(s.DOWNSTREAM_HEAD_CONCENTRATION_FILE_NAME(jb));
-        read_head(in.DOWNSTREAM_HEAD_ELEVATION_CURRENT_DATE(jb), in.DOWNSTREAM_HEAD_TEMPERATURE_CURRENT_DATE(jb),
-                  in.DOWNSTREAM_HEAD_CONCENTRATION_CURRENT_DATE(jb));
-        s.ELDH(jb) = in.ELDH_CURRENT(jb) = in.ELDH_NEXT(jb);
-        for (Index k = 1; k <= nkmx; ++k)
-          s.DOWNSTREAM_HEAD_TEMPERATURE(k, jb) = in.DOWNSTREAM_HEAD_TEMPERATURE_CURRENT(k, jb) =
-              in.DOWNSTREAM_HEAD_TEMPERATURE_NEXT(k, jb);
-        for (Index c = 1; c <= nct; ++c)
-          for (Index k = 1; k <= nkmx; ++k)
-            s.DOWNSTREAM_HEAD_CONCENTRATION(k, c, jb) = in.DOWNSTREAM_HEAD_CONCENTRATION_CURRENT(k, c, jb) =
-                in.DOWNSTREAM_HEAD_CONCENTRATION_NEXT(k, c, jb);
-        read_head(in.DOWNSTREAM_HEAD_ELEVATION_NEXT_DATE(jb), in.DOWNSTREAM_HEAD_TEMPERATURE_NEXT_DATE(jb),
-                  in.DOWNSTREAM_HEAD_CONCENTRATION_NEXT_DATE(jb));
-      }
+      // Head boundaries.
+      if (s.UP_HEAD_EXTERNAL(jb))
+        files.start_head<&S::UPSTREAM_HEAD_TEMPERATURE, &S::UPSTREAM_HEAD_CONCENTRATION>(
+            in.upstream_head, jb, s.UPSTREAM_HEAD_ELEVATION_FILE_NAME(jb), s.UPSTREAM_HEAD_TEMPERATURE_FILE_NAME(jb),
+            s.UPSTREAM_HEAD_CONCENTRATION_FILE_NAME(jb));
+      if (s.DN_HEAD_EXTERNAL(jb))
+        files.start_head<&S::DOWNSTREAM_HEAD_TEMPERATURE, &S::DOWNSTREAM_HEAD_CONCENTRATION>(
+            in.downstream_head, jb, s.DOWNSTREAM_HEAD_ELEVATION_FILE_NAME(jb),
+            s.DOWNSTREAM_HEAD_TEMPERATURE_FILE_NAME(jb), s.DOWNSTREAM_HEAD_CONCENTRATION_FILE_NAME(jb));
     }
   }
 
   // Gate openings: record 1 in force by the gate rule, record 2 kept.
-  if (s.GATES_PRESENT) {
-    const integer unit = open(s.GATE_OPENING_FILE_NAME);
-    in.GATE_OPENING_FILE_UNIT = unit;
-    in.GATE_OPENING_NEXT_DATE =
-        boundary::read_value_record(run, in, unit, *in.long_line, s.GATE_COUNT, in.GATE_OPENING_NEXT);
-    boundary::apply_gate_record(s, in);
-    in.GATE_OPENING_NEXT_DATE =
-        boundary::read_value_record(run, in, unit, *in.long_line, s.GATE_COUNT, in.GATE_OPENING_NEXT);
-  }
+  if (s.GATES_PRESENT) files.start(in.gate_opening, 1, s.GATE_OPENING_FILE_NAME);
 
   // Segments whose shade the shading routine computes.
   for (integer i = 1; i <= s.SEGMENT_COUNT; ++i) s.DYNAMIC_SHADE(i) = s.SHADE_STATIC(i) < 0.0;

@@ -1,7 +1,14 @@
+// The kinds of time-varying input file, one series each: for every kind its
+// entities and values, whether the state follows it on a line or in steps,
+// whether its dates limit the step, how one record is read (layout and where
+// each value goes) and which state arrays it feeds when a record comes into
+// force. Values are read as the file gives them (flows m^3/s, temperatures
+// deg C, concentrations g/m^3, elevations m, extinction 1/m, wind m/s,
+// directions rad), except the short-wave radiation, held at 0.94 times the
+// file's W/m^2 from the moment it is read.
 #include "boundary/time_varying_inputs.hpp"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,14 +20,191 @@ namespace kv::boundary {
 
 namespace {
 
-template <class T, int R, class... E>
-void size(Array<T, R>& a, E... extents) {
-  a.resize_to(std::array<Index, R>{static_cast<Index>(std::max<Index>(extents, 0))...});
+using In = InTime;
+using Next = NextDate;
+
+// ---- How a record is read ------------------------------------------------
+
+// A record of `count` values by the layout: value k into value slot k.
+real read_list(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e, const io::Layout& layout, integer count) {
+  const auto v = read_values(run, in, f.unit(e), layout, Index{count} + 1);
+  for (integer k = 1; k <= count; ++k) f.next(k, e) = v[static_cast<std::size_t>(k)];
+  return v[0];
+}
+
+// A one-line record of a single value.
+real read_one(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e) {
+  return read_list(run, in, f, e, *in.one_line, 1);
+}
+
+real read_wind_shelter(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e) {
+  return read_list(run, in, f, e, *in.continued, run.state.SEGMENT_COUNT);
+}
+
+real read_withdrawals(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e) {
+  return read_list(run, in, f, e, *in.continued, run.state.WITHDRAWAL_COUNT);
+}
+
+real read_structure_outflows(Run& run, TimeVaryingInputs& in, Series<1>& f, Index jb) {
+  return read_list(run, in, f, jb, *in.continued, run.state.BRANCH_STRUCTURE_COUNT(jb));
+}
+
+real read_gate_openings(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e) {
+  return read_list(run, in, f, e, *in.long_line, run.state.GATE_COUNT);
+}
+
+// Five values, and the short-wave radiation when it comes from the file.
+real read_meteorology(Run& run, TimeVaryingInputs& in, Series<1>& f, Index jw) {
+  const bool solar = run.state.SOLAR_FROM_FILE(jw);
+  const auto v = read_values(run, in, f.unit(jw), *in.one_line, solar ? 7 : 6);
+  for (Index k = meteorology_value::TAIR; k <= meteorology_value::CLOUD; ++k)
+    f.next(k, jw) = v[static_cast<std::size_t>(k)];
+  // Short-wave radiation is held at 0.94 times the value of the file.
+  if (solar) f.next(meteorology_value::SRON, jw) = v[6] * 0.94;
+  return v[0];
+}
+
+// An inflow's concentrations: one value for each of the first COUNT(e)
+// constituents of column e of LIST, stored at its constituent's slot.
+template <auto COUNT, auto LIST>
+real read_listed(Run& run, TimeVaryingInputs& in, Series<1>& f, Index e) {
+  const ModelState& s = run.state;
+  const integer count = (s.*COUNT)(e);
+  const auto v = read_values(run, in, f.unit(e), *in.long_line, Index{count} + 1);
+  for (integer k = 1; k <= count; ++k) f.next((s.*LIST)(k, e), e) = v[static_cast<std::size_t>(k)];
+  return v[0];
+}
+
+// The bottom layer of a head boundary's segment at the time of the read.
+template <bool UPSTREAM>
+integer head_layer(Run& run, Index jb) {
+  const integer segment = UPSTREAM ? run.state.BR_UPSTREAM_SEGMENT(jb) : run.state.BR_DOWNSTREAM_SEGMENT(jb);
+  return head_bottom_layer(run, segment, static_cast<integer>(jb), UPSTREAM);
+}
+
+// A head-boundary temperature record: layers 2 to the bottom layer.
+template <bool UPSTREAM>
+real read_head_temperature(Run& run, TimeVaryingInputs& in, Series<1>& f, Index jb) {
+  const integer kb = head_layer<UPSTREAM>(run, jb);
+  const auto v = read_values(run, in, f.unit(jb), *in.continued, std::max<Index>(kb, 1));
+  for (integer k = 2; k <= kb; ++k) f.next(k, jb) = v[static_cast<std::size_t>(k - 1)];
+  return v[0];
+}
+
+// A head-boundary concentration block: one record per constituent of
+// head_record_constituents, layers 2 to the bottom layer; its date is that of
+// its last record.
+template <bool UPSTREAM>
+real read_head_concentration(Run& run, TimeVaryingInputs& in, Series<2>& f, Index jb) {
+  const integer kb = head_layer<UPSTREAM>(run, jb);
+  real date = 0.0;
+  for (const integer c : in.head_record_constituents) {
+    const auto v = read_values(run, in, f.unit(jb), *in.continued, std::max<Index>(kb, 1));
+    for (integer k = 2; k <= kb; ++k) f.next(k, c, jb) = v[static_cast<std::size_t>(k - 1)];
+    date = v[0];
+  }
+  return date;
+}
+
+// ---- Which state arrays a record feeds when it comes into force -----------
+
+template <auto TARGET>
+void feed_one(ModelState& s, Series<1>& f, Index e) {
+  (s.*TARGET)(e) = f.take(1, e);
+}
+
+void feed_wind_shelter(ModelState& s, Series<1>& f, Index e) {
+  for (integer i = 1; i <= s.SEGMENT_COUNT; ++i) s.WIND_SHELTER(i) = f.take(i, e);
+}
+
+// TAIR, TDEW, WIND_SPEED, PHI, CLOUD; SRON only where it comes from the file.
+void feed_meteorology(ModelState& s, Series<1>& f, Index jw) {
+  namespace m = meteorology_value;
+  s.TAIR(jw) = f.take(m::TAIR, jw);
+  s.TDEW(jw) = f.take(m::TDEW, jw);
+  s.WIND_SPEED(jw) = f.take(m::WIND_SPEED, jw);
+  s.PHI(jw) = f.take(m::PHI, jw);
+  s.CLOUD(jw) = f.take(m::CLOUD, jw);
+  if (s.SOLAR_FROM_FILE(jw)) s.SRON(jw) = f.take(m::SRON, jw);
+}
+
+// The lateral withdrawals that head QWD; the device entries behind them are
+// not touched.
+void feed_withdrawals(ModelState& s, Series<1>& f, Index e) {
+  for (integer j = 1; j <= s.WITHDRAWAL_COUNT; ++j) s.QWD(j) = f.take(j, e);
+}
+
+// Only the listed constituents of an inflow's concentration record.
+template <auto COUNT, auto LIST, auto TARGET>
+void feed_listed(ModelState& s, Series<1>& f, Index e) {
+  for (integer n = 1; n <= (s.*COUNT)(e); ++n) {
+    const integer c = (s.*LIST)(n, e);
+    (s.*TARGET)(c, e) = f.take(c, e);
+  }
+}
+
+void feed_structure_outflows(ModelState& s, Series<1>& f, Index jb) {
+  for (integer js = 1; js <= s.BRANCH_STRUCTURE_COUNT(jb); ++js) s.QSTR(js, jb) = f.take(js, jb);
+}
+
+// Head-boundary temperatures, layers 2 to the last but one.
+template <auto TARGET>
+void feed_head_temperature(ModelState& s, Series<1>& f, Index jb) {
+  for (Index k = 2; k <= s.LAYER_COUNT - 1; ++k) (s.*TARGET)(k, jb) = f.take(k, jb);
+}
+
+// A head-boundary concentration block brings every active constituent into
+// force, layers 2 to the last but one ("AGE" takes the zero it was given).
+template <auto TARGET>
+void feed_head_concentration(ModelState& s, Series<2>& f, Index jb) {
+  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+    const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+    for (Index k = 2; k <= s.LAYER_COUNT - 1; ++k) (s.*TARGET)(k, c, jb) = f.take(k, c, jb);
+  }
+}
+
+// A gate whose switch reads "     ZGT" takes the value as its sill elevation
+// and is fully open (opening and flow parameters 3 and 6 at 1); every other
+// gate takes it as its opening.
+void feed_gate_openings(ModelState& s, Series<1>& f, Index e) {
+  for (integer jg = 1; jg <= s.GATE_COUNT; ++jg) {
+    if (s.GATE_DYNAMIC_SILL_SWITCH(jg) == "     ZGT") {
+      s.GATE_SILL(jg) = f.take(jg, e);
+      s.GATE_OPENING(jg) = 1.0;
+      s.GATE_FLOW_PARAMETER_3(jg) = 1.0;
+      s.GATE_FLOW_PARAMETER_6(jg) = 1.0;
+    } else {
+      s.GATE_OPENING(jg) = f.take(jg, e);
+    }
+  }
+}
+
+// ---- The kinds --------------------------------------------------------------
+
+// An inflow: flow and temperature of one value each, concentrations of its
+// list; every next date limits the step.
+template <auto FLOW, auto TEMPERATURE, auto COUNT, auto LIST, auto CONCENTRATION>
+void create_inflow(Inflow& f, Index entities, Index constituents, InTime timing) {
+  f.flow.create(entities, {1}, timing, Next::limits_step, read_one, feed_one<FLOW>);
+  f.temperature.create(entities, {1}, timing, Next::limits_step, read_one, feed_one<TEMPERATURE>);
+  f.concentration.create(entities, {constituents}, timing, Next::limits_step, read_listed<COUNT, LIST>,
+                         feed_listed<COUNT, LIST, CONCENTRATION>);
+  f.concentration_file_on.resize(std::max<Index>(entities, 0));
+}
+
+template <bool UPSTREAM, auto ELEVATION, auto TEMPERATURE, auto CONCENTRATION>
+void create_head(HeadBoundary& f, Index branches, Index layers, Index constituents) {
+  f.elevation.create(branches, {1}, In::interpolated, Next::limits_step, read_one, feed_one<ELEVATION>);
+  f.temperature.create(branches, {layers}, In::interpolated, Next::limits_step, read_head_temperature<UPSTREAM>,
+                       feed_head_temperature<TEMPERATURE>);
+  f.concentration.create(branches, {layers, constituents}, In::interpolated, Next::limits_step,
+                         read_head_concentration<UPSTREAM>, feed_head_concentration<CONCENTRATION>);
 }
 
 }  // namespace
 
 TimeVaryingInputs& create_time_varying_inputs(Run& run) {
+  using S = ModelState;
   const ModelState& s = run.state;
   auto in = std::make_unique<TimeVaryingInputs>();
 
@@ -45,105 +229,33 @@ TimeVaryingInputs& create_time_varying_inputs(Run& run) {
   in->record_targets.reserve(in->record.size());
   for (real& v : in->record) in->record_targets.emplace_back(&v);
 
-  size(in->WIND_SHELTER_NEXT, nseg);
+  // Wind shelter and light extinction are overstepped between calls made for
+  // other files; they never limit the step.
+  in->wind_shelter.create(1, {nseg}, In::stepped, Next::free, read_wind_shelter, feed_wind_shelter);
+  in->meteorology.create(nwb, {meteorology_value::COUNT}, In::interpolated, Next::limits_step, read_meteorology,
+                         feed_meteorology);
+  in->light_extinction.create(nwb, {1}, In::interpolated, Next::free, read_one, feed_one<&S::WATER_LIGHT_EXTINCTION>);
+  in->withdrawal_flow.create(1, {nwd}, In::interpolated, Next::limits_step, read_withdrawals, feed_withdrawals);
+  create_inflow<&S::QTR, &S::TTR, &S::TRIBUTARY_ACTIVE_CONSTITUENT_COUNT, &S::TRIBUTARY_CONSTITUENT_TABLE, &S::CTR>(
+      in->tributary, ntr, nct, In::interpolated);
+  // The advance feeds the branch inflow as its files give it; the branch-end
+  // stage forms QIN, TIN and CIN from it.
+  create_inflow<&S::BRANCH_INFLOW_VALUE_B, &S::BRANCH_INFLOW_VALUE_A, &S::BRANCH_INFLOW_ACTIVE_CONSTITUENT_COUNT,
+                &S::BRANCH_INFLOW_CONSTITUENT_LIST, &S::BRANCH_INFLOW_CONCENTRATION>(in->branch_inflow, nbr, nct,
+                                                                                     In::interpolated);
+  in->structure_outflow.create(nbr, {nst}, In::interpolated, Next::limits_step, read_structure_outflows,
+                               feed_structure_outflows);
+  create_inflow<&S::PRECIPITATION_RATE, &S::PRECIPITATION_TEMPERATURE, &S::PRECIPITATION_ACTIVE_CONSTITUENT_COUNT,
+                &S::PRECIPITATION_CONSTITUENT_LIST, &S::PRECIPITATION_CONCENTRATION>(in->precipitation, nbr, nct,
+                                                                                     In::stepped);
+  create_inflow<&S::QDTR, &S::TDTR, &S::DISTRIBUTED_TRIBUTARY_ACTIVE_CONSTITUENT_COUNT,
+                &S::DISTRIBUTED_CONSTITUENT_LIST, &S::CDT>(in->distributed_tributary, nbr, nct, In::interpolated);
+  create_head<true, &S::ELUH, &S::UPSTREAM_HEAD_TEMPERATURE, &S::UPSTREAM_HEAD_CONCENTRATION>(in->upstream_head, nbr,
+                                                                                              nkmx, nct);
+  create_head<false, &S::ELDH, &S::DOWNSTREAM_HEAD_TEMPERATURE, &S::DOWNSTREAM_HEAD_CONCENTRATION>(in->downstream_head,
+                                                                                                   nbr, nkmx, nct);
+  in->gate_opening.create(1, {ngt}, In::stepped, Next::limits_step, read_gate_openings, feed_gate_openings);
 
-  size(in->METEOROLOGY_FILE_UNIT, nwb);
-  for (auto* a : {&in->METEOROLOGY_CURRENT_DATE, &in->METEOROLOGY_NEXT_DATE, &in->TAIR_CURRENT, &in->TDEW_CURRENT,
-                  &in->WIND_SPEED_CURRENT, &in->PHI_CURRENT, &in->CLOUD_CURRENT, &in->SRON_CURRENT, &in->TAIR_NEXT,
-                  &in->TDEW_NEXT, &in->WIND_SPEED_NEXT, &in->PHI_NEXT, &in->CLOUD_NEXT, &in->SRON_NEXT,
-                  &in->LIGHT_EXTINCTION_CURRENT_DATE, &in->LIGHT_EXTINCTION_NEXT_DATE, &in->LIGHT_EXTINCTION_CURRENT,
-                  &in->LIGHT_EXTINCTION_NEXT})
-    size(*a, nwb);
-  size(in->LIGHT_EXTINCTION_FILE_UNIT, nwb);
-
-  size(in->QWD_CURRENT, nwd);
-  size(in->QWD_NEXT, nwd);
-
-  for (auto* a : {&in->TRIBUTARY_INFLOW_FILE_UNIT, &in->TRIBUTARY_TEMPERATURE_FILE_UNIT,
-                  &in->TRIBUTARY_CONCENTRATION_FILE_UNIT})
-    size(*a, ntr);
-  for (auto* a : {&in->TRIBUTARY_INFLOW_CURRENT_DATE, &in->TRIBUTARY_INFLOW_NEXT_DATE,
-                  &in->TRIBUTARY_TEMPERATURE_CURRENT_DATE, &in->TRIBUTARY_TEMPERATURE_NEXT_DATE,
-                  &in->TRIBUTARY_CONCENTRATION_CURRENT_DATE, &in->TRIBUTARY_CONCENTRATION_NEXT_DATE,
-                  &in->QTR_CURRENT, &in->QTR_NEXT, &in->TTR_CURRENT, &in->TTR_NEXT})
-    size(*a, ntr);
-  size(in->CTR_CURRENT, nct, ntr);
-  size(in->CTR_NEXT, nct, ntr);
-
-  for (auto* a : {&in->BRANCH_INFLOW_FILE_UNIT, &in->BRANCH_INFLOW_TEMPERATURE_FILE_UNIT,
-                  &in->BRANCH_INFLOW_CONCENTRATION_FILE_UNIT, &in->STRUCTURE_OUTFLOW_FILE_UNIT,
-                  &in->PRECIPITATION_FILE_UNIT, &in->PRECIPITATION_TEMPERATURE_FILE_UNIT,
-                  &in->PRECIPITATION_CONCENTRATION_FILE_UNIT, &in->DISTRIBUTED_TRIBUTARY_FILE_UNIT,
-                  &in->DISTRIBUTED_TRIBUTARY_TEMPERATURE_FILE_UNIT, &in->DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_UNIT,
-                  &in->UPSTREAM_HEAD_ELEVATION_FILE_UNIT, &in->UPSTREAM_HEAD_TEMPERATURE_FILE_UNIT,
-                  &in->UPSTREAM_HEAD_CONCENTRATION_FILE_UNIT, &in->DOWNSTREAM_HEAD_ELEVATION_FILE_UNIT,
-                  &in->DOWNSTREAM_HEAD_TEMPERATURE_FILE_UNIT, &in->DOWNSTREAM_HEAD_CONCENTRATION_FILE_UNIT})
-    size(*a, nbr);
-  for (auto* a : {&in->BRANCH_INFLOW_CURRENT_DATE,
-                  &in->BRANCH_INFLOW_NEXT_DATE,
-                  &in->BRANCH_INFLOW_TEMPERATURE_CURRENT_DATE,
-                  &in->BRANCH_INFLOW_TEMPERATURE_NEXT_DATE,
-                  &in->BRANCH_INFLOW_CONCENTRATION_CURRENT_DATE,
-                  &in->BRANCH_INFLOW_CONCENTRATION_NEXT_DATE,
-                  &in->QIN_CURRENT,
-                  &in->QIN_NEXT,
-                  &in->TIN_CURRENT,
-                  &in->TIN_NEXT,
-                  &in->STRUCTURE_OUTFLOW_CURRENT_DATE,
-                  &in->STRUCTURE_OUTFLOW_NEXT_DATE,
-                  &in->PRECIPITATION_CURRENT_DATE,
-                  &in->PRECIPITATION_NEXT_DATE,
-                  &in->PRECIPITATION_TEMPERATURE_CURRENT_DATE,
-                  &in->PRECIPITATION_TEMPERATURE_NEXT_DATE,
-                  &in->PRECIPITATION_CONCENTRATION_CURRENT_DATE,
-                  &in->PRECIPITATION_CONCENTRATION_NEXT_DATE,
-                  &in->PRECIPITATION_RATE_NEXT,
-                  &in->PRECIPITATION_TEMPERATURE_NEXT,
-                  &in->DISTRIBUTED_TRIBUTARY_CURRENT_DATE,
-                  &in->DISTRIBUTED_TRIBUTARY_NEXT_DATE,
-                  &in->DISTRIBUTED_TRIBUTARY_TEMPERATURE_CURRENT_DATE,
-                  &in->DISTRIBUTED_TRIBUTARY_TEMPERATURE_NEXT_DATE,
-                  &in->DISTRIBUTED_TRIBUTARY_CONCENTRATION_CURRENT_DATE,
-                  &in->DISTRIBUTED_TRIBUTARY_CONCENTRATION_NEXT_DATE,
-                  &in->QDTR_CURRENT,
-                  &in->QDTR_NEXT,
-                  &in->TDTR_CURRENT,
-                  &in->TDTR_NEXT,
-                  &in->UPSTREAM_HEAD_ELEVATION_CURRENT_DATE,
-                  &in->UPSTREAM_HEAD_ELEVATION_NEXT_DATE,
-                  &in->UPSTREAM_HEAD_TEMPERATURE_CURRENT_DATE,
-                  &in->UPSTREAM_HEAD_TEMPERATURE_NEXT_DATE,
-                  &in->UPSTREAM_HEAD_CONCENTRATION_CURRENT_DATE,
-                  &in->UPSTREAM_HEAD_CONCENTRATION_NEXT_DATE,
-                  &in->ELUH_CURRENT,
-                  &in->ELUH_NEXT,
-                  &in->DOWNSTREAM_HEAD_ELEVATION_CURRENT_DATE,
-                  &in->DOWNSTREAM_HEAD_ELEVATION_NEXT_DATE,
-                  &in->DOWNSTREAM_HEAD_TEMPERATURE_CURRENT_DATE,
-                  &in->DOWNSTREAM_HEAD_TEMPERATURE_NEXT_DATE,
-                  &in->DOWNSTREAM_HEAD_CONCENTRATION_CURRENT_DATE,
-                  &in->DOWNSTREAM_HEAD_CONCENTRATION_NEXT_DATE,
-                  &in->ELDH_CURRENT,
-                  &in->ELDH_NEXT})
-    size(*a, nbr);
-  for (auto* a : {&in->CIN_CURRENT, &in->CIN_NEXT, &in->PRECIPITATION_CONCENTRATION_NEXT, &in->CDT_CURRENT,
-                  &in->CDT_NEXT})
-    size(*a, nct, nbr);
-  size(in->QSTR_CURRENT, nst, nbr);
-  size(in->QSTR_NEXT, nst, nbr);
-  for (auto* a : {&in->UPSTREAM_HEAD_TEMPERATURE_CURRENT, &in->UPSTREAM_HEAD_TEMPERATURE_NEXT,
-                  &in->DOWNSTREAM_HEAD_TEMPERATURE_CURRENT, &in->DOWNSTREAM_HEAD_TEMPERATURE_NEXT})
-    size(*a, nkmx, nbr);
-  for (auto* a : {&in->UPSTREAM_HEAD_CONCENTRATION_CURRENT, &in->UPSTREAM_HEAD_CONCENTRATION_NEXT,
-                  &in->DOWNSTREAM_HEAD_CONCENTRATION_CURRENT, &in->DOWNSTREAM_HEAD_CONCENTRATION_NEXT})
-    size(*a, nkmx, nct, nbr);
-
-  size(in->GATE_OPENING_NEXT, ngt);
-
-  size(in->TRIBUTARY_CONCENTRATION_FILE_ON, ntr);
-  for (auto* a : {&in->BRANCH_INFLOW_CONCENTRATION_FILE_ON, &in->DISTRIBUTED_TRIBUTARY_CONCENTRATION_FILE_ON,
-                  &in->PRECIPITATION_CONCENTRATION_FILE_ON})
-    size(*a, nbr);
   in->head_record_constituents.reserve(static_cast<std::size_t>(std::max<Index>(nct, 0)));
 
   TimeVaryingInputs& kept = *in;
@@ -166,57 +278,6 @@ std::span<const real> read_values(Run& run, TimeVaryingInputs& in, integer unit,
   return std::span<const real>(in.record.data(), n);
 }
 
-real read_single_value_record(Run& run, TimeVaryingInputs& in, integer unit, real& next) {
-  const auto v = read_values(run, in, unit, *in.one_line, 2);
-  next = v[1];
-  return v[0];
-}
-
-real read_value_record(Run& run, TimeVaryingInputs& in, integer unit, const io::Layout& layout, integer count,
-                       const ArrayRef<real, 1>& next) {
-  const auto v = read_values(run, in, unit, layout, Index{count} + 1);
-  for (integer k = 1; k <= count; ++k) next(k) = v[static_cast<std::size_t>(k)];
-  return v[0];
-}
-
-real read_meteorology_record(Run& run, TimeVaryingInputs& in, integer jw) {
-  const bool solar = run.state.SOLAR_FROM_FILE(jw);
-  const auto v = read_values(run, in, in.METEOROLOGY_FILE_UNIT(jw), *in.one_line, solar ? 7 : 6);
-  in.TAIR_NEXT(jw) = v[1];
-  in.TDEW_NEXT(jw) = v[2];
-  in.WIND_SPEED_NEXT(jw) = v[3];
-  in.PHI_NEXT(jw) = v[4];
-  in.CLOUD_NEXT(jw) = v[5];
-  // Short-wave radiation is held at 0.94 times the value of the file.
-  if (solar) in.SRON_NEXT(jw) = v[6] * 0.94;
-  return v[0];
-}
-
-real read_concentration_record(Run& run, TimeVaryingInputs& in, integer unit, integer count,
-                               const Array<integer, 2>& list, Index entity, Array<real, 2>& next) {
-  const auto v = read_values(run, in, unit, *in.long_line, Index{count} + 1);
-  for (integer k = 1; k <= count; ++k) next(list(k, entity), entity) = v[static_cast<std::size_t>(k)];
-  return v[0];
-}
-
-real read_head_temperature_record(Run& run, TimeVaryingInputs& in, integer unit, integer bottom_layer,
-                                  Array<real, 2>& next, Index branch) {
-  const auto v = read_values(run, in, unit, *in.continued, std::max<Index>(bottom_layer, 1));
-  for (integer k = 2; k <= bottom_layer; ++k) next(k, branch) = v[static_cast<std::size_t>(k - 1)];
-  return v[0];
-}
-
-real read_head_concentration_block(Run& run, TimeVaryingInputs& in, integer unit, integer bottom_layer,
-                                   Array<real, 3>& next, Index branch) {
-  real date = 0.0;
-  for (const integer c : in.head_record_constituents) {
-    const auto v = read_values(run, in, unit, *in.continued, std::max<Index>(bottom_layer, 1));
-    for (integer k = 2; k <= bottom_layer; ++k) next(k, c, branch) = v[static_cast<std::size_t>(k - 1)];
-    date = v[0];
-  }
-  return date;
-}
-
 integer head_bottom_layer(Run& run, integer segment, integer branch, bool upstream) {
   const ModelState& s = run.state;
   const char* end = upstream ? "upstream" : "downstream";
@@ -231,19 +292,6 @@ integer head_bottom_layer(Run& run, integer segment, integer branch, bool upstre
                                 " head boundary of branch " + std::to_string(branch) + ") lies below layer " +
                                 std::to_string(s.LAYER_COUNT));
   return kb;
-}
-
-void apply_gate_record(ModelState& s, const TimeVaryingInputs& in) {
-  for (integer jg = 1; jg <= s.GATE_COUNT; ++jg) {
-    if (s.GATE_DYNAMIC_SILL_SWITCH(jg) == "     ZGT") {
-      s.GATE_SILL(jg) = in.GATE_OPENING_NEXT(jg);
-      s.GATE_OPENING(jg) = 1.0;
-      s.GATE_FLOW_PARAMETER_3(jg) = 1.0;
-      s.GATE_FLOW_PARAMETER_6(jg) = 1.0;
-    } else {
-      s.GATE_OPENING(jg) = in.GATE_OPENING_NEXT(jg);
-    }
-  }
 }
 
 void reject_input_setup(Run& run, const std::string& text) {

@@ -14,6 +14,7 @@
 namespace {
 
 using kv::boundary::time_varying_inputs;
+namespace met = kv::boundary::meteorology_value;
 using kvtest::fields;
 using kvtest::header;
 using kvtest::InputDims;
@@ -60,10 +61,10 @@ TEST(AdvanceFullModel, RecordsDatedAtTheModelDayComeIntoForce) {
   EXPECT_DOUBLE_EQ(s.TAIR(1), 10.0);
   EXPECT_DOUBLE_EQ(s.PHI(1), 0.2);
   EXPECT_DOUBLE_EQ(s.SRON(1), 658.0);
-  EXPECT_DOUBLE_EQ(in.SRON_CURRENT(1), 658.0);
-  EXPECT_DOUBLE_EQ(in.SRON_NEXT(1), 94.0);
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_CURRENT_DATE(1), 11.0);
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_NEXT_DATE(1), 12.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.current(met::SRON, 1), 658.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::SRON, 1), 94.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.current_date(1), 11.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next_date(1), 12.0);
   EXPECT_DOUBLE_EQ(s.WATER_LIGHT_EXTINCTION(1), 0.7);
   EXPECT_DOUBLE_EQ(s.QWD(2), 4.0);
   EXPECT_DOUBLE_EQ(s.QTR(1), 10.0);
@@ -85,7 +86,7 @@ TEST(AdvanceFullModel, RecordsDatedAtTheModelDayComeIntoForce) {
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_TEMPERATURE(3, 2), 8.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(2, 1, 2), 60.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(4, 12, 2), 4.0);
-  EXPECT_DOUBLE_EQ(in.UPSTREAM_HEAD_CONCENTRATION_NEXT_DATE(2), 12.0);
+  EXPECT_DOUBLE_EQ(in.upstream_head.concentration.next_date(2), 12.0);
   EXPECT_DOUBLE_EQ(s.ELDH(2), 98.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_TEMPERATURE(2, 2), 16.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_CONCENTRATION(2, 4, 2), 0.2);
@@ -136,8 +137,8 @@ TEST_P(AdvanceSeries, OnlyTheLastRecordReachedIsInForce) {
   kv::open_time_varying_inputs(m.run());
   const double earliest = advance_at(m.run(), c.jday);
   EXPECT_DOUBLE_EQ(s.QTR(1), c.flow);
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).TRIBUTARY_INFLOW_NEXT_DATE(1), c.next_date);
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).QTR_CURRENT(1), c.flow);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).tributary.flow.next_date(1), c.next_date);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).tributary.flow.current(1, 1), c.flow);
   EXPECT_DOUBLE_EQ(earliest, std::min(c.next_date, 1000.0));
 }
 
@@ -212,9 +213,10 @@ TEST(OffSwitches, ClearFlowsWithTheirRecordPairsAndLeaveTemperatures) {
   const auto& in = time_varying_inputs(m.run());
 
   // Waterbody 1: inflows off, every structure slot off.
-  for (double v : {s.QIN(1), in.QIN_CURRENT(1), in.QIN_NEXT(1), s.BRANCH_INFLOW_VALUE_B(1), s.QDTR(1),
-                   in.QDTR_CURRENT(1), in.QDTR_NEXT(1), s.PRECIPITATION_RATE(1), in.PRECIPITATION_RATE_NEXT(1),
-                   s.QSTR(1, 1), s.QSTR(2, 1), in.QSTR_CURRENT(1, 1), in.QSTR_NEXT(1, 1)})
+  for (double v : {s.QIN(1), in.branch_inflow.flow.current(1, 1), in.branch_inflow.flow.next(1, 1),
+                   s.BRANCH_INFLOW_VALUE_B(1), s.QDTR(1), in.distributed_tributary.flow.current(1, 1),
+                   in.distributed_tributary.flow.next(1, 1), s.PRECIPITATION_RATE(1), in.precipitation.flow.next(1, 1),
+                   s.QSTR(1, 1), s.QSTR(2, 1), in.structure_outflow.current(1, 1), in.structure_outflow.next(1, 1)})
     EXPECT_EQ(v, 0.0);
   EXPECT_DOUBLE_EQ(s.BRANCH_INFLOW_VALUE_A(1), 5.0);
   EXPECT_DOUBLE_EQ(s.TDTR(1), 5.0);
@@ -222,20 +224,21 @@ TEST(OffSwitches, ClearFlowsWithTheirRecordPairsAndLeaveTemperatures) {
   // Waterbody 2 keeps its branch inflows and structures ...
   EXPECT_DOUBLE_EQ(s.QIN(2), 5.0);
   EXPECT_DOUBLE_EQ(s.BRANCH_INFLOW_VALUE_B(2), 5.0);
-  EXPECT_DOUBLE_EQ(in.QIN_NEXT(2), 6.0);
+  EXPECT_DOUBLE_EQ(in.branch_inflow.flow.next(1, 2), 6.0);
   EXPECT_DOUBLE_EQ(s.QDTR(2), 5.0);
   EXPECT_DOUBLE_EQ(s.PRECIPITATION_RATE(2), 5.0);
   EXPECT_DOUBLE_EQ(s.QSTR(1, 2), 5.0);
   // ... but every tributary and withdrawal of the model is off.
-  for (double v : {s.QTR(1), in.QTR_CURRENT(1), in.QTR_NEXT(1), s.QWD(1), in.QWD_CURRENT(1), in.QWD_NEXT(1)})
+  for (double v : {s.QTR(1), in.tributary.flow.current(1, 1), in.tributary.flow.next(1, 1), s.QWD(1),
+                   in.withdrawal_flow.current(1, 1), in.withdrawal_flow.next(1, 1)})
     EXPECT_EQ(v, 0.0);
   EXPECT_DOUBLE_EQ(s.TTR(1), 5.0);
   // Wind off in waterbody 2 only; radiation off in waterbody 1 only.
   EXPECT_DOUBLE_EQ(s.WIND_SPEED(1), 2.0);
   EXPECT_EQ(s.WIND_SPEED(2), 0.0);
-  EXPECT_EQ(in.WIND_SPEED_NEXT(2), 0.0);
+  EXPECT_EQ(in.meteorology.next(met::WIND_SPEED, 2), 0.0);
   EXPECT_EQ(s.SRON(1), 0.0);
-  EXPECT_EQ(in.SRON_NEXT(1), 0.0);
+  EXPECT_EQ(in.meteorology.next(met::SRON, 1), 0.0);
   EXPECT_DOUBLE_EQ(s.SRON(2), 33.0);
 }
 

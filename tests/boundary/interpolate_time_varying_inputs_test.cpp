@@ -13,6 +13,7 @@
 namespace {
 
 using kv::boundary::time_varying_inputs;
+namespace met = kv::boundary::meteorology_value;
 using kvtest::fields;
 using kvtest::header;
 using kvtest::InputDims;
@@ -185,14 +186,14 @@ TEST_P(WindDirection, FollowsTheShorterArc) {
   s.METEOROLOGY_INTERPOLATE(1) = true;
   kv::open_time_varying_inputs(m.run());
   auto& in = time_varying_inputs(m.run());
-  in.METEOROLOGY_CURRENT_DATE(1) = 0.0;
-  in.METEOROLOGY_NEXT_DATE(1) = 1.0;
-  in.PHI_CURRENT(1) = c.current;
-  in.PHI_NEXT(1) = c.next;
+  in.meteorology.current_date(1) = 0.0;
+  in.meteorology.next_date(1) = 1.0;
+  in.meteorology.current(met::PHI, 1) = c.current;
+  in.meteorology.next(met::PHI, 1) = c.next;
   s.JDAY = 0.5;
   kv::interpolate_time_varying_inputs(m.run());
   EXPECT_NEAR(s.PHI(1), c.halfway, 1e-11);
-  EXPECT_DOUBLE_EQ(in.PHI_NEXT(1), c.next);  // the record itself is kept as read
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::PHI, 1), c.next);  // the record itself is kept as read
 }
 
 INSTANTIATE_TEST_SUITE_P(Arcs, WindDirection,

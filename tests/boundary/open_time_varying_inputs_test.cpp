@@ -15,6 +15,7 @@
 namespace {
 
 using kv::boundary::time_varying_inputs;
+namespace met = kv::boundary::meteorology_value;
 using kvtest::fields;
 using kvtest::header;
 using kvtest::InputDims;
@@ -50,8 +51,8 @@ TEST(OpenFullModel, FirstRecordInForceAndSecondKept) {
   EXPECT_DOUBLE_EQ(s.WIND_SHELTER(9), 0.2);
   EXPECT_DOUBLE_EQ(s.WIND_SHELTER(10), 0.15);
   EXPECT_DOUBLE_EQ(s.WIND_SHELTER(12), 0.05);
-  EXPECT_DOUBLE_EQ(in.WIND_SHELTER_NEXT_DATE, 10.2);
-  EXPECT_DOUBLE_EQ(in.WIND_SHELTER_NEXT(12), 1.0);
+  EXPECT_DOUBLE_EQ(in.wind_shelter.next_date(1), 10.2);
+  EXPECT_DOUBLE_EQ(in.wind_shelter.next(12, 1), 1.0);
 
   // Meteorology with radiation: 0.94 times the file value in all three places.
   EXPECT_DOUBLE_EQ(s.TAIR(1), 20.0);
@@ -60,33 +61,33 @@ TEST(OpenFullModel, FirstRecordInForceAndSecondKept) {
   EXPECT_DOUBLE_EQ(s.PHI(1), 6.0);
   EXPECT_DOUBLE_EQ(s.CLOUD(1), 5.0);
   EXPECT_DOUBLE_EQ(s.SRON(1), 470.0);
-  EXPECT_DOUBLE_EQ(in.SRON_CURRENT(1), 470.0);
-  EXPECT_DOUBLE_EQ(in.SRON_NEXT(1), 658.0);
-  EXPECT_DOUBLE_EQ(in.TAIR_CURRENT(1), 20.0);
-  EXPECT_DOUBLE_EQ(in.TAIR_NEXT(1), 10.0);
-  EXPECT_DOUBLE_EQ(in.PHI_NEXT(1), 0.2);
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_CURRENT_DATE(1), 10.0);
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_NEXT_DATE(1), 11.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.current(met::SRON, 1), 470.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::SRON, 1), 658.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.current(met::TAIR, 1), 20.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::TAIR, 1), 10.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::PHI, 1), 0.2);
+  EXPECT_DOUBLE_EQ(in.meteorology.current_date(1), 10.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next_date(1), 11.0);
 
   // Light extinction replaces the light card's value.
   EXPECT_DOUBLE_EQ(s.WATER_LIGHT_EXTINCTION(1), 0.5);
-  EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_NEXT(1), 0.7);
-  EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_NEXT_DATE(1), 10.5);
+  EXPECT_DOUBLE_EQ(in.light_extinction.next(1, 1), 0.7);
+  EXPECT_DOUBLE_EQ(in.light_extinction.next_date(1), 10.5);
 
   // Withdrawals, tributaries.
   EXPECT_DOUBLE_EQ(s.QWD(1), 1.0);
   EXPECT_DOUBLE_EQ(s.QWD(2), 2.0);
-  EXPECT_DOUBLE_EQ(in.QWD_NEXT(2), 4.0);
-  EXPECT_DOUBLE_EQ(in.WITHDRAWAL_NEXT_DATE, 11.0);
+  EXPECT_DOUBLE_EQ(in.withdrawal_flow.next(2, 1), 4.0);
+  EXPECT_DOUBLE_EQ(in.withdrawal_flow.next_date(1), 11.0);
   EXPECT_DOUBLE_EQ(s.QTR(1), 2.0);
   EXPECT_DOUBLE_EQ(s.TTR(1), 12.0);
   EXPECT_DOUBLE_EQ(s.QTR(2), 0.5);
   EXPECT_DOUBLE_EQ(s.TTR(2), 20.0);
-  EXPECT_DOUBLE_EQ(in.TRIBUTARY_TEMPERATURE_NEXT_DATE(2), 10.75);
+  EXPECT_DOUBLE_EQ(in.tributary.temperature.next_date(2), 10.75);
   EXPECT_DOUBLE_EQ(s.CTR(4, 2), 1.5);
   EXPECT_DOUBLE_EQ(s.CTR(12, 2), 8.0);
-  EXPECT_DOUBLE_EQ(in.CTR_CURRENT(12, 2), 8.0);
-  EXPECT_DOUBLE_EQ(in.CTR_NEXT(4, 2), 2.5);
+  EXPECT_DOUBLE_EQ(in.tributary.concentration.current(12, 2), 8.0);
+  EXPECT_DOUBLE_EQ(in.tributary.concentration.next(4, 2), 2.5);
 
   // Branch inflow: the state values and their twins.
   EXPECT_DOUBLE_EQ(s.QIN(1), 30.0);
@@ -96,14 +97,14 @@ TEST(OpenFullModel, FirstRecordInForceAndSecondKept) {
   EXPECT_DOUBLE_EQ(s.CIN(1, 1), 100.0);
   EXPECT_DOUBLE_EQ(s.CIN(12, 1), 7.0);
   EXPECT_DOUBLE_EQ(s.BRANCH_INFLOW_CONCENTRATION(12, 1), 7.0);
-  EXPECT_DOUBLE_EQ(in.CIN_NEXT(1, 1), 200.0);
-  EXPECT_DOUBLE_EQ(in.QIN_NEXT(1), 40.0);
+  EXPECT_DOUBLE_EQ(in.branch_inflow.concentration.next(1, 1), 200.0);
+  EXPECT_DOUBLE_EQ(in.branch_inflow.flow.next(1, 1), 40.0);
 
   // Structures: the whole column, the slot beyond the count from the zeroed buffer.
   EXPECT_DOUBLE_EQ(s.QSTR(1, 1), 11.0);
   EXPECT_DOUBLE_EQ(s.QSTR(2, 1), 12.0);
   EXPECT_DOUBLE_EQ(s.QSTR(3, 1), 0.0);
-  EXPECT_DOUBLE_EQ(in.QSTR_NEXT(2, 1), 22.0);
+  EXPECT_DOUBLE_EQ(in.structure_outflow.next(2, 1), 22.0);
 
   // Precipitation of both branches.
   EXPECT_DOUBLE_EQ(s.PRECIPITATION_RATE(1), 0.001);
@@ -111,38 +112,38 @@ TEST(OpenFullModel, FirstRecordInForceAndSecondKept) {
   EXPECT_DOUBLE_EQ(s.PRECIPITATION_CONCENTRATION(4, 1), 0.25);
   EXPECT_DOUBLE_EQ(s.PRECIPITATION_RATE(2), 0.004);
   EXPECT_DOUBLE_EQ(s.PRECIPITATION_TEMPERATURE(2), 1.0);
-  EXPECT_DOUBLE_EQ(in.PRECIPITATION_RATE_NEXT(2), 0.005);
-  EXPECT_DOUBLE_EQ(in.PRECIPITATION_CURRENT_DATE(2), 10.0);
+  EXPECT_DOUBLE_EQ(in.precipitation.flow.next(1, 2), 0.005);
+  EXPECT_DOUBLE_EQ(in.precipitation.flow.current_date(2), 10.0);
 
   // Distributed tributary of branch 2.
   EXPECT_DOUBLE_EQ(s.QDTR(2), 3.0);
   EXPECT_DOUBLE_EQ(s.TDTR(2), 11.0);
   EXPECT_DOUBLE_EQ(s.CDT(12, 2), 9.0);
-  EXPECT_DOUBLE_EQ(in.CDT_NEXT(12, 2), 8.0);
+  EXPECT_DOUBLE_EQ(in.distributed_tributary.concentration.next(12, 2), 8.0);
 
   // Upstream head: layers 2 to 4 (bottom layer 4 of segment 8).
   EXPECT_DOUBLE_EQ(s.ELUH(2), 100.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_TEMPERATURE(2, 2), 4.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_TEMPERATURE(4, 2), 6.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_TEMPERATURE(5, 2), 0.0);
-  EXPECT_DOUBLE_EQ(in.UPSTREAM_HEAD_TEMPERATURE_NEXT(3, 2), 8.0);
+  EXPECT_DOUBLE_EQ(in.upstream_head.temperature.next(3, 2), 8.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(2, 1, 2), 50.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(4, 1, 2), 52.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(3, 4, 2), 2.0);
   EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(2, 12, 2), 9.0);
-  EXPECT_DOUBLE_EQ(in.UPSTREAM_HEAD_CONCENTRATION_NEXT(4, 12, 2), 4.0);
-  EXPECT_DOUBLE_EQ(in.UPSTREAM_HEAD_CONCENTRATION_CURRENT_DATE(2), 10.0);
-  EXPECT_DOUBLE_EQ(in.UPSTREAM_HEAD_CONCENTRATION_NEXT_DATE(2), 11.0);
+  EXPECT_DOUBLE_EQ(in.upstream_head.concentration.next(4, 12, 2), 4.0);
+  EXPECT_DOUBLE_EQ(in.upstream_head.concentration.current_date(2), 10.0);
+  EXPECT_DOUBLE_EQ(in.upstream_head.concentration.next_date(2), 11.0);
 
   // Downstream head: bottom layer 2, one value per record.
   EXPECT_DOUBLE_EQ(s.ELDH(2), 99.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_TEMPERATURE(2, 2), 15.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_TEMPERATURE(3, 2), 0.0);
-  EXPECT_DOUBLE_EQ(in.DOWNSTREAM_HEAD_TEMPERATURE_NEXT(2, 2), 16.0);
+  EXPECT_DOUBLE_EQ(in.downstream_head.temperature.next(2, 2), 16.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_CONCENTRATION(2, 1, 2), 70.0);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_CONCENTRATION(2, 4, 2), 0.1);
   EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_CONCENTRATION(2, 12, 2), 11.0);
-  EXPECT_DOUBLE_EQ(in.DOWNSTREAM_HEAD_CONCENTRATION_NEXT(2, 12, 2), 12.0);
+  EXPECT_DOUBLE_EQ(in.downstream_head.concentration.next(2, 12, 2), 12.0);
 
   // Gates: gate 1 reads "     ZGT" and takes the value as its sill.
   EXPECT_DOUBLE_EQ(s.GATE_SILL(1), 2.5);
@@ -151,8 +152,8 @@ TEST(OpenFullModel, FirstRecordInForceAndSecondKept) {
   EXPECT_DOUBLE_EQ(s.GATE_FLOW_PARAMETER_6(1), 1.0);
   EXPECT_DOUBLE_EQ(s.GATE_OPENING(2), 0.8);
   EXPECT_DOUBLE_EQ(s.GATE_SILL(2), 0.0);
-  EXPECT_DOUBLE_EQ(in.GATE_OPENING_NEXT_DATE, 11.0);
-  EXPECT_DOUBLE_EQ(in.GATE_OPENING_NEXT(1), 3.0);
+  EXPECT_DOUBLE_EQ(in.gate_opening.next_date(1), 11.0);
+  EXPECT_DOUBLE_EQ(in.gate_opening.next(1, 1), 3.0);
 }
 
 TEST(OpenFullModel, ConstituentsNotInAFileListStayZero) {
@@ -274,8 +275,8 @@ TEST_P(ContinuedRecords, TakeOneLineAndOneMorePerNineValues) {
   kv::open_time_varying_inputs(m.run());
   const kv::ModelState& s = m.state();
   for (int i = 1; i <= c.values; ++i) EXPECT_DOUBLE_EQ(s.WIND_SHELTER(i), 0.01 * i) << "segment " << i;
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).WIND_SHELTER_NEXT_DATE, 7.0);
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).WIND_SHELTER_NEXT(1), 0.25);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).wind_shelter.next_date(1), 7.0);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).wind_shelter.next(1, 1), 0.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,8 +303,8 @@ TEST(RecordShapes, LongLineRecordReadsBeyondColumn80) {
                           fields({"2.0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "120"}));
   kv::open_time_varying_inputs(m.run());
   for (int g = 1; g <= 12; ++g) EXPECT_DOUBLE_EQ(s.GATE_OPENING(g), g) << "gate " << g;
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).GATE_OPENING_NEXT(12), 120.0);
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).GATE_OPENING_NEXT_DATE, 2.0);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).gate_opening.next(12, 1), 120.0);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).gate_opening.next_date(1), 2.0);
 }
 
 TEST(RecordShapes, ShortLinesBlankFieldsAndABlankLineReadAsZero) {
@@ -315,14 +316,14 @@ TEST(RecordShapes, ShortLinesBlankFieldsAndABlankLineReadAsZero) {
   m.write_common_files(fields({"5", "1 2", "", "3"}) + "\n");
   kv::open_time_varying_inputs(m.run());
   const auto& in = time_varying_inputs(m.run());
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_CURRENT_DATE(1), 5.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.current_date(1), 5.0);
   EXPECT_DOUBLE_EQ(s.TAIR(1), 12.0);
   EXPECT_DOUBLE_EQ(s.TDEW(1), 0.0);
   EXPECT_DOUBLE_EQ(s.WIND_SPEED(1), 3.0);
   EXPECT_DOUBLE_EQ(s.PHI(1), 0.0);
   EXPECT_DOUBLE_EQ(s.CLOUD(1), 0.0);
-  EXPECT_DOUBLE_EQ(in.METEOROLOGY_NEXT_DATE(1), 0.0);
-  EXPECT_DOUBLE_EQ(in.TAIR_NEXT(1), 0.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next_date(1), 0.0);
+  EXPECT_DOUBLE_EQ(in.meteorology.next(met::TAIR, 1), 0.0);
 }
 
 TEST(Meteorology, RadiationOnlyWhenItComesFromTheFile) {
@@ -340,7 +341,7 @@ TEST(Meteorology, RadiationOnlyWhenItComesFromTheFile) {
                          fields({"2.0", "20", "10", "2", "1", "5", "100", "999"}));
     kv::open_time_varying_inputs(m.run());
     EXPECT_DOUBLE_EQ(s.SRON(1), c.sron);
-    EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).SRON_NEXT(1), c.solar ? 94.0 : 0.0);
+    EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).meteorology.next(met::SRON, 1), c.solar ? 94.0 : 0.0);
   }
 }
 
@@ -358,10 +359,10 @@ TEST(LightExtinction, FirstRecordReplacesTheCardValueOnlyWhenTheFileIsOn) {
     const auto& in = time_varying_inputs(m.run());
     if (on) {
       EXPECT_DOUBLE_EQ(s.WATER_LIGHT_EXTINCTION(1), 0.5);
-      EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_CURRENT(1), 0.5);
-      EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_CURRENT_DATE(1), 100.0);
-      EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_NEXT_DATE(1), 101.0);
-      EXPECT_DOUBLE_EQ(in.LIGHT_EXTINCTION_NEXT(1), 0.7);
+      EXPECT_DOUBLE_EQ(in.light_extinction.current(1, 1), 0.5);
+      EXPECT_DOUBLE_EQ(in.light_extinction.current_date(1), 100.0);
+      EXPECT_DOUBLE_EQ(in.light_extinction.next_date(1), 101.0);
+      EXPECT_DOUBLE_EQ(in.light_extinction.next(1, 1), 0.7);
       EXPECT_EQ(m.run().units.open_log().size(), 4u);
     } else {
       EXPECT_DOUBLE_EQ(s.WATER_LIGHT_EXTINCTION(1), 0.45);
@@ -386,7 +387,8 @@ TEST(BranchInflow, JoinedUpstreamEndOpensNothingAndStartsAtZero) {
   EXPECT_EQ(m.run().units.open_log().size(), 3u);
   const auto& in = time_varying_inputs(m.run());
   for (double v : {s.QIN(1), s.TIN(1), s.BRANCH_INFLOW_VALUE_A(1), s.BRANCH_INFLOW_VALUE_B(1), s.CIN(1, 1),
-                   s.BRANCH_INFLOW_CONCENTRATION(1, 1), in.QIN_CURRENT(1), in.TIN_CURRENT(1), in.CIN_CURRENT(1, 1)})
+                   s.BRANCH_INFLOW_CONCENTRATION(1, 1), in.branch_inflow.flow.current(1, 1),
+                   in.branch_inflow.temperature.current(1, 1), in.branch_inflow.concentration.current(1, 1)})
     EXPECT_EQ(v, 0.0);
 }
 
@@ -464,7 +466,7 @@ TEST_P(HeadBlocks, AgeHasNoRecordAndUnitsDoNotShift) {
     EXPECT_DOUBLE_EQ(s.UPSTREAM_HEAD_CONCENTRATION(2, c.active[k].first, 1), c.first[k]) << k;
     EXPECT_DOUBLE_EQ(s.DOWNSTREAM_HEAD_CONCENTRATION(2, c.active[k].first, 1), c.first[k]) << k;
   }
-  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).UPSTREAM_HEAD_CONCENTRATION_NEXT_DATE(1), c.next_date);
+  EXPECT_DOUBLE_EQ(time_varying_inputs(m.run()).upstream_head.concentration.next_date(1), c.next_date);
 }
 
 INSTANTIATE_TEST_SUITE_P(
