@@ -10,6 +10,7 @@
 #include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv {
 
@@ -29,7 +30,7 @@ void meteorology_along(ModelState& s, const Series<1>& f, Index jw, real jday) {
   const real r = f.weight(jw, jday);
   s.TDEW(jw) = f.along(r, m::TDEW, jw);
   s.WIND_SPEED(jw) = f.along(r, m::WIND_SPEED, jw);
-  s.PHI(jw) = direction_along(r, f.current(m::PHI, jw), f.next(m::PHI, jw), s.PI);
+  s.PHI(jw) = direction_along(r, f.current(m::PHI, jw), f.next(m::PHI, jw), PI);
   s.TAIR(jw) = f.along(r, m::TAIR, jw);
   s.CLOUD(jw) = f.along(r, m::CLOUD, jw);
   if (s.SOLAR_FROM_FILE(jw)) s.SRON(jw) = f.along(r, m::SRON, jw);

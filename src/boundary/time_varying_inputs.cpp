@@ -168,7 +168,7 @@ void feed_head_concentration(ModelState& s, Series<2>& f, Index jb) {
 // gate takes it as its opening.
 void feed_gate_openings(ModelState& s, Series<1>& f, Index e) {
   for (integer jg = 1; jg <= s.GATE_COUNT; ++jg) {
-    if (s.GATE_DYNAMIC_SILL_SWITCH(jg) == "     ZGT") {
+    if (s.GATE_DYNAMIC_SILL(jg)) {
       s.GATE_SILL(jg) = f.take(jg, e);
       s.GATE_OPENING(jg) = 1.0;
       s.GATE_FLOW_PARAMETER_3(jg) = 1.0;

@@ -464,8 +464,6 @@ void after_all_waterbodies(Run& run) {
       s.SNAPSHOT_MAX_BOTTOM_LAYER(jw) =
           std::max(s.SNAPSHOT_MAX_BOTTOM_LAYER(jw), s.BOTTOM_LAYER(s.SNAPSHOT_SEGMENTS(j, jw)));
 
-  s.RHO_CP = 4186000.0;
-
   for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     s.WATERBODY_INDEX = static_cast<integer>(jw);
     s.SURFACE_LAYER = s.KT(jw);

@@ -162,6 +162,7 @@ void convert_switches(Run& run) {
   for (Index j = 1; j <= s.PUMP_COUNT; ++j) s.PUMP_LATERAL(j) = !(s.PUMP_DOWN_SWITCH(j) == "    DOWN");
   for (Index j = 1; j <= s.GATE_COUNT; ++j) s.GATE_LATERAL(j) = !(s.GATE_DOWN_SWITCH(j) == "    DOWN");
   for (Index j = 1; j <= s.PIPE_COUNT; ++j) s.PIPE_LATERAL(j) = !(s.PIPE_DOWN_SWITCH(j) == "    DOWN");
+  for (Index j = 1; j <= s.GATE_COUNT; ++j) s.GATE_DYNAMIC_SILL(j) = s.GATE_DYNAMIC_SILL_SWITCH(j) == "     ZGT";
   s.KINETICS_UPDATE = constituents;
   for (Index w = 1; w <= nw; ++w) s.VOLUME_BALANCE_ON(w) = switch_on(s.VOLUME_BALANCE_SWITCH(w));
   for (Index e = 1; e <= s.EPIPHYTON_GROUP_EXTENT; ++e)

@@ -180,7 +180,7 @@ inline void setup_full_model(InputModel& m) {
   s.SOLAR_FROM_FILE(1) = true;
   s.LIGHT_EXTINCTION_FILE_ON(1) = true;
   s.WATER_LIGHT_EXTINCTION(1) = 0.45;  // the light card's value
-  s.GATE_DYNAMIC_SILL_SWITCH(1) = "     ZGT";
+  s.GATE_DYNAMIC_SILL(1) = true;
 
   s.CONSTITUENTS_ON = true;
   s.ACTIVE_CONSTITUENT_COUNT = 3;

@@ -392,16 +392,16 @@ TEST(BranchInflow, JoinedUpstreamEndOpensNothingAndStartsAtZero) {
     EXPECT_EQ(v, 0.0);
 }
 
-TEST(Gates, SillRuleComparesAllEightCharacters) {
+TEST(Gates, ADynamicSillGateTakesTheValueAsItsSill) {
   InputDims d;
   d.gates = 3;
   InputModel m("tvi_gates", d);
   kv::ModelState& s = m.state();
   m.write_common_files();
   s.GATE_OPENING_FILE_NAME = "gate.npt";
-  s.GATE_DYNAMIC_SILL_SWITCH(1) = "     ZGT";
-  s.GATE_DYNAMIC_SILL_SWITCH(2) = "";
-  s.GATE_DYNAMIC_SILL_SWITCH(3) = "ZGT";  // not right-justified: an opening
+  // The flag comes from the "     ZGT" switch, compared on all eight columns
+  // with the other switches.
+  s.GATE_DYNAMIC_SILL(1) = true;
   m.write("gate.npt", header("gates") + fields({"1.0", "2.5", "0.8", "0.3"}) + fields({"2.0", "3", "4", "5"}));
   kv::open_time_varying_inputs(m.run());
   EXPECT_DOUBLE_EQ(s.GATE_SILL(1), 2.5);

@@ -233,7 +233,6 @@ TEST(InitialGeometry, LevelBasinLengthsWidthsAreasAndVolumes) {
   EXPECT_DOUBLE_EQ(s.DISTANCE_TO_DOWNSTREAM_END(2, 1), 600.0);
   EXPECT_DOUBLE_EQ(s.DISTANCE_FROM_UPSTREAM_END(1, 1), 0.0);
 
-  EXPECT_DOUBLE_EQ(s.RHO_CP, 4186000.0);
   const real pressure[] = {0, 0.5 / 150000.0, 0.5 / 200000.0, 0.5 / 150000.0, 0.5 / 100000.0, 0};
   for (Index i = 1; i <= 6; ++i) EXPECT_DOUBLE_EQ(s.PRESSURE_GRADIENT_FACTOR(i), pressure[i - 1]) << i;
 }

@@ -417,6 +417,8 @@ std::vector<SwitchCase> switch_cases() {
        [](const S& s) { return s.GATE_LATERAL(1); }, true},
       {"PIPE_LATERAL", "    DOWN", [](S& s, const char* t) { s.PIPE_DOWN_SWITCH(1) = t; },
        [](const S& s) { return s.PIPE_LATERAL(1); }, true},
+      {"GATE_DYNAMIC_SILL", "     ZGT", [](S& s, const char* t) { s.GATE_DYNAMIC_SILL_SWITCH(1) = t; },
+       [](const S& s) { return s.GATE_DYNAMIC_SILL(1); }},
       {"VOLUME_BALANCE_ON", ON, [](S& s, const char* t) { s.VOLUME_BALANCE_SWITCH(2) = t; },
        [](const S& s) { return s.VOLUME_BALANCE_ON(2); }},
       {"EPIPHYTON_GROUP_FLAG", ON, [](S& s, const char* t) { s.EPIPHYTON_SWITCH(2, 2) = t; },

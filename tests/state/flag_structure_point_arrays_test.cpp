@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "state/constants.hpp"
 #include "state/model_state.hpp"
 #include "state/sized_state.hpp"
 
@@ -238,9 +239,10 @@ TEST(ServiceArrays, ExtentsAndConstants) {
   EXPECT_EQ(s->PIPE_MAX_VELOCITY.size(), 2);
   for (double v : s->QSTR) EXPECT_EQ(v, 0.0);
 
-  EXPECT_DOUBLE_EQ(s->PI, 3.14159265359);
-  EXPECT_DOUBLE_EQ(s->GRAVITY, 9.81);
-  EXPECT_DOUBLE_EQ(s->RHO_CP, 4186000.0);
+  // The fixed values are constants of the model, not state.
+  EXPECT_DOUBLE_EQ(kv::PI, 3.14159265359);
+  EXPECT_DOUBLE_EQ(kv::GRAVITY, 9.81);
+  EXPECT_DOUBLE_EQ(kv::RHO_CP, 4186000.0);
   EXPECT_EQ(s->PIPE_NODE_COUNT, 7);
   EXPECT_EQ(s->PIPE_MATRIX_SIZE, 19);
   EXPECT_DOUBLE_EQ(s->PIPE_COURANT, 0.8);
