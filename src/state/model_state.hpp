@@ -30,15 +30,27 @@
 namespace kv {
 
 struct ModelState {
-#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING) TYPE NAME = INITIAL;
-#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING) Array<TYPE, RANK> NAME;
-#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING) ArrayRef<TYPE, RANK> NAME;
-#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING) ArrayRef<TYPE, RANK> NAME;
+// Every row says its unit and its meaning: an empty text does not compile.
+#define KV_DESCRIBED(NAME, UNIT, MEANING) \
+  static_assert(sizeof(UNIT) > 1 && sizeof(MEANING) > 1, #NAME ": a state row needs its unit and its meaning");
+#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING) \
+  TYPE NAME = INITIAL;                                \
+  KV_DESCRIBED(NAME, UNIT, MEANING)
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING) \
+  Array<TYPE, RANK> NAME;                                  \
+  KV_DESCRIBED(NAME, UNIT, MEANING)
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING) \
+  ArrayRef<TYPE, RANK> NAME;                                    \
+  KV_DESCRIBED(NAME, UNIT, MEANING)
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING) \
+  ArrayRef<TYPE, RANK> NAME;                                                \
+  KV_DESCRIBED(NAME, UNIT, MEANING)
 #include "state/tables/all_tables.def"
 #undef KV_SCALAR
 #undef KV_ARRAY
 #undef KV_VIEW
 #undef KV_VIEW_GROUP
+#undef KV_DESCRIBED
 
   // Title: lines 1 to 10 from the title card, line 11 the run stamp. Read
   // before the sizing stage, so it has its fixed extent from construction.
