@@ -10,6 +10,9 @@ namespace kv::input {
 
 namespace {
 
+// Lowest height above the water at which wind may be measured, m.
+constexpr double kLowestWindMeasurementHeight = 0.01;
+
 // Units of the bathymetry and the two initial-profile files of every
 // waterbody, three in a row per waterbody, then the output description file.
 void hand_out_units(ModelState& s) {
@@ -147,6 +150,13 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
                                     s.EVAPORATION_FORMULA_SWITCH, s.METEOROLOGY_INTERPOLATE_SWITCH, s.FETCH_SWITCH,
                                     s.EVAPORATION_WIND_COEFF_C, s.EVAPORATION_WIND_COEFF_A,
                                     s.EVAPORATION_WIND_COEFF_B, s.WIND_MEASUREMENT_HEIGHT));
+  // The measured wind is carried to 10 m (wind forcing) and to 2 m
+  // (evaporation, surface heat exchange) by logarithmic profiles over
+  // roughness heights of 0.01 m and 0.003 m: at 0.01 m or below the first
+  // logarithm is 0 or negative (the second is positive above 0.003 m).
+  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+    require_greater(cards, s.WIND_MEASUREMENT_HEIGHT(jw), kLowestWindMeasurementHeight, 9, "WIND_MEASUREMENT_HEIGHT",
+                    jw);
 
   cards.read("ICE_CARD", "(//(8X,2A8,6F8.0))",
              CardTargets().per_item(s.WATERBODY_COUNT, s.ICE_SWITCH, s.ICE_METHOD_SWITCH, s.ICE_ALBEDO,

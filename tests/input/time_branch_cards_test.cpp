@@ -378,6 +378,9 @@ TEST(TimeBranchCards, FieldsReadAsTheyStandInTheirColumns) {
        KV_FIELD("reservoir", YEAR, 0L)},
       {"minus one selects the profile file", "WB 1         8.5     0.0   FRESH", "WB 1        -1.5     0.0   FRESH",
        KV_FIELD("reservoir", INITIAL_TEMPERATURE(1), -1.5)},
+      {"wind measured just above 0.01 m", "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    10.0",
+       "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0  0.0101",
+       KV_FIELD("reservoir", WIND_MEASUREMENT_HEIGHT(1), 0.0101)},
   };
   const std::string base = kvtest::head_and_groups("reservoir", 1);
   for (const EditedField& e : table) {
@@ -472,7 +475,18 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRefusal{"referencebranchoutside", "twowaterbodies",
                 "WB 1        40.5 -105.25   110.0       1       2       1",
                 "WB 1        40.5 -105.25   110.0       1       2       3", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
-                6, "WATERBODY_GEOMETRY_INDEX", "3 must lie between 1 and 2"}),
+                6, "WATERBODY_GEOMETRY_INDEX", "3 must lie between 1 and 2"},
+        // The logarithmic wind profiles need the measurement height above 0.01 m.
+        GroupRefusal{"windheightatbound", "reservoir",
+                "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    10.0",
+                "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    0.01",
+                "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 1, 9, "WIND_MEASUREMENT_HEIGHT",
+                "0 (0.01) must be greater than 0.01"},
+        GroupRefusal{"windheightzerosecondwaterbody", "twowaterbodies",
+                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     8.5",
+                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     0.0",
+                "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 2, 9, "WIND_MEASUREMENT_HEIGHT",
+                "0 must be greater than 0.01"}),
     [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

@@ -1,0 +1,124 @@
+// Heat sources of the surface heat step: the radiation of a waterbody, then
+// for each segment of a branch the surface exchange, the short-wave radiation
+// that penetrates the water column and the heat exchanged with the bed.
+//
+// Method: on open water the surface cell gains either the term-by-term net
+// flux (short wave + atmospheric long wave - back radiation - evaporation -
+// conduction, W/m^2) or CSHE (ET - T) (m/s times deg C). Short-wave radiation
+// not absorbed at the surface decays exponentially (Beer's law) down the
+// column; in each layer the part that meets the bed (the width lost to the
+// layer below) is returned by the sediment's solar-heat fraction and the rest
+// passes on; what leaves the bottom layer is lost. The bed exchanges heat with
+// every cell it touches by a coefficient times the temperature difference.
+//
+// A flux F in W/m^2 becomes a cell source F / RHO_CP x surface width x length,
+// deg C m^3/s. Reads the current position, TEMPERATURE (deg C), the geometry
+// (WIDTH, LAYER_BOTTOM_DEPTH, LAYER_HEIGHT, SEGMENT_LENGTH, m), SRON, SHADE,
+// LONG_WAVE_RADIATION (W/m^2), the light and bed coefficients. Adds to
+// TEMPERATURE_SOURCE_SINK and books each term, times DLT, into the branch's
+// HEAT_SURFACE_EXCHANGE (surface and radiation) or HEAT_SURFACE_TERM_B (bed).
+#include <cmath>
+
+#include "properties/light_extinction.hpp"
+#include "state/constants.hpp"
+#include "transport/heat_source.hpp"
+#include "transport/surface_heat.hpp"
+
+namespace kv {
+
+namespace {
+
+using balance::Heat;
+
+// Surface exchange of the open-water segment i.
+void open_water_exchange(ModelState& s, Index i) {
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const double bs = surface_width(s, i);
+  double h = 0.0;
+  if (s.TERM_BY_TERM_HEAT(jw)) {
+    surface_heat_terms(s, s.TEMPERATURE(kt, i));
+    s.SURFACE_HEAT_TERM_A(i) = s.SRON(jw) * s.SHADE(i);
+    s.SURFACE_HEAT_TERM_B(i) = s.SURFACE_HEAT_TERM_A(i) + s.LONG_WAVE_RADIATION(jw) - s.BACK_RADIATION(i) -
+                               s.EVAPORATION_HEAT(i) - s.CONDUCTION_HEAT(i);
+    h = s.SURFACE_HEAT_TERM_B(i) / RHO_CP * bs * s.SEGMENT_LENGTH(i);
+  } else {
+    equilibrium_temperature(s);
+    h = (s.ET(i) - s.TEMPERATURE(kt, i)) * s.CSHE(i) * bs * s.SEGMENT_LENGTH(i);
+  }
+  add_heat_source(s, Heat::SurfaceExchange, kt, i, h);
+}
+
+// Short-wave radiation of the open-water segment i below the surface: it
+// leaves the surface cell, and each cell takes what it absorbs and what its
+// share of the bed returns.
+void penetrating_radiation(ModelState& s, Index i) {
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const double bs = surface_width(s, i);
+  const double bed_fraction = s.SEDIMENT_SOLAR_HEAT_FRACTION(jw);
+
+  // The energy that passes the bottom of the surface cell.
+  const double g = std::exp(-light_extinction(s, jw, kt, i) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
+                   (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / RHO_CP * bs *
+                   s.SEGMENT_LENGTH(i);
+  add_heat_source(s, Heat::SurfaceExchange, kt, i, -g);
+  const double returned =
+      s.SEGMENT_SKIP_FLAG(i) ? g * bed_fraction : g * bed_fraction * (1.0 - s.WIDTH(kt + 1, i) / bs);
+  add_heat_source(s, Heat::SurfaceExchange, kt, i, returned);
+
+  double entering = g * s.WIDTH(kt + 1, i) / bs;
+  for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
+    const double b = s.WIDTH(k, i);
+    const double b_below = s.WIDTH(k + 1, i);
+    const double passed = entering * std::exp(-light_extinction(s, jw, k, i) * s.LAYER_HEIGHT(k, jw));
+    const double absorbed = entering - passed;
+    const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
+    add_heat_source(s, Heat::SurfaceExchange, k, i, absorbed + from_bed);
+    entering = passed * b_below / b;
+  }
+}
+
+// Heat exchanged between segment i's cells and the bed they touch.
+void bed_heat_exchange(ModelState& s, Index i) {
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const Index kb = s.BOTTOM_LAYER(i);
+  const double c = s.BOTTOM_HEAT_EXCHANGE_COEFFICIENT(jw) / RHO_CP;  // W/m^2/deg C to m/s
+  const double ts = s.SEDIMENT_TEMPERATURE(jw);
+  const double length = s.SEGMENT_LENGTH(i);
+  const double bs = surface_width(s, i);
+  const auto& t = s.TEMPERATURE;
+  if (s.SEGMENT_SKIP_FLAG(i)) {
+    add_heat_source(s, Heat::SurfaceTermB, kt, i, c * (ts - t(kt, i)) * bs * length);
+    return;
+  }
+  add_heat_source(s, Heat::SurfaceTermB, kt, i, c * (ts - t(kt, i)) * (bs - s.WIDTH(kt + 1, i)) * length);
+  for (Index k = kt + 1; k <= kb - 1; ++k)
+    add_heat_source(s, Heat::SurfaceTermB, k, i, c * (ts - t(k, i)) * (s.WIDTH(k, i) - s.WIDTH(k + 1, i)) * length);
+  add_heat_source(s, Heat::SurfaceTermB, kb, i, c * (ts - t(kb, i)) * s.WIDTH(kb, i) * length);
+}
+
+}  // namespace
+
+void surface_radiation_of_waterbody(ModelState& s) {
+  const Index jw = s.WATERBODY_INDEX;
+  if (s.SURFACE_EXCHANGE_OFF(jw)) return;
+  if (!s.SOLAR_FROM_FILE(jw)) compute_solar_radiation(s, s.JDAY);
+  if (s.TERM_BY_TERM_HEAT(jw)) s.LONG_WAVE_RADIATION(jw) = long_wave_radiation(s.TAIR(jw), s.CLOUD(jw));
+}
+
+void surface_heat_of_branch(ModelState& s) {
+  if (s.SURFACE_EXCHANGE_OFF(s.WATERBODY_INDEX)) return;
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    s.SEGMENT_INDEX = static_cast<integer>(i);
+    if (s.DYNAMIC_SHADE(i)) shading(s);
+    if (!s.ICE_COVERED(i)) {
+      open_water_exchange(s, i);
+      penetrating_radiation(s, i);
+    }
+    bed_heat_exchange(s, i);
+  }
+}
+
+}  // namespace kv
