@@ -2,9 +2,10 @@
 // the ice exchanges with the water.
 //
 // Simple method: the ice grows by the heat the surface loses, driven by the
-// equilibrium temperature through the surface and ice resistances in series
+// equilibrium temperature of the step (computed for covered segments too)
+// through the surface and ice resistances in series
 // (1 / (CSHE RHO_CP) and ICETH / 2.12 W/m/deg C), and melts by the heat of the
-// water under it; the water under the ice is held near 0 deg C.
+// water under it, which gives the ice 1 W/m^2 per deg C above 0.
 //
 // Detailed method: supercooled open water freezes (the heat that took it below
 // 0 deg C makes the ice, which counts once it reaches 0.005 m); on covered
@@ -45,7 +46,7 @@ constexpr double kWaterSpecificHeat = 4186.0;  // J/kg/deg C
 // Heat of the ice per metre and deg C of its surface temperature, J/m^4/deg C
 // (the ice's mean temperature is half its surface temperature).
 constexpr double kIceHeatContent = 958594.0;
-// A flux of 1 W/m^2/deg C as a source of deg C m/s (1 / 4.18e6).
+// A flux of 1 W/m^2 as a source of deg C m/s (1 / 4.18e6).
 constexpr double kWattsToSource = 2.392e-7;
 // Surface resistance of the simple method, 1 / (CSHE RHO_CP), as 5.65e-8 / (CSHE 0.2367).
 constexpr double kSurfaceResistanceNumerator = 5.65e-8;
@@ -87,12 +88,17 @@ void ice_freezing_flags(ModelState& s) {
 void simple_ice_of_segment(ModelState& s) {
   const Index i = s.SEGMENT_INDEX;
   const Index kt = s.SURFACE_LAYER;
+  // The ice follows this step's meteorology: the surface exchange computed
+  // the equilibrium temperature of open water only, so a covered segment's is
+  // brought up to date here (its heat goes to the ice, not the water).
+  if (s.ICE_COVERED(i) && !s.TERM_BY_TERM_HEAT(s.WATERBODY_INDEX)) equilibrium_temperature(s);
   const double t = s.TEMPERATURE(kt, i);
   const double h = simple_ice_thickness(s.ICETH(i), s.ET(i), s.CSHE(i), t, s.DLT);
   s.ICETH(i) = h;
   s.ICE_COVERED(i) = h > 0.0;
   s.SEGMENT_WORK_O(i) = s.ICE_COVERED(i) ? 0.0 : 1.0;
-  if (s.ICE_COVERED(i)) add_heat_source(s, Heat::Ice, kt, i, -t * surface_width(s, i) * s.SEGMENT_LENGTH(i) * kWattsToSource);
+  if (s.ICE_COVERED(i))
+    add_heat_source(s, Heat::Ice, kt, i, -t * surface_width(s, i) * s.SEGMENT_LENGTH(i) * kWattsToSource);
 }
 
 double ice_surface_temperature(ModelState& s) {
@@ -101,8 +107,8 @@ double ice_surface_temperature(ModelState& s) {
   // Short-wave radiation absorbed at the ice surface, W/m^2 like the other
   // terms of the surface balance (so not divided by RHO_CP, which would make
   // it a source of deg C m/s and leave the ice surface without sunlight).
-  const double absorbed = (1.0 - s.ICE_ALBEDO(jw)) * s.SRON(jw) / kIceShortWaveDivisor * s.SHADE(i) *
-                          s.ICE_SURFACE_ABSORBED_FRACTION(jw);
+  const double absorbed =
+      (1.0 - s.ICE_ALBEDO(jw)) * s.SRON(jw) / kIceShortWaveDivisor * s.SHADE(i) * s.ICE_SURFACE_ABSORBED_FRACTION(jw);
   double ti = s.TAIR(jw);
   for (int pass = 1; pass <= kIceSurfacePasses; ++pass) {
     surface_heat_terms(s, ti);
@@ -142,7 +148,8 @@ void detailed_ice_of_segment(ModelState& s) {
     // Short-wave radiation through the ice into the water.
     add_heat_source(s, Heat::Ice, kt, i,
                     (1.0 - s.ICE_SURFACE_ABSORBED_FRACTION(jw)) * (1.0 - s.ICE_ALBEDO(jw)) * length * s.SRON(jw) /
-                        (RHO_CP * kIceShortWaveDivisor) * s.SHADE(i) * std::exp(-s.ICE_LIGHT_EXTINCTION(jw) * s.ICETH(i)) * bs);
+                        (RHO_CP * kIceShortWaveDivisor) * s.SHADE(i) *
+                        std::exp(-s.ICE_LIGHT_EXTINCTION(jw) * s.ICETH(i)) * bs);
     if (ti > 0.0) {
       s.ICE_HEAT_TERM_B = -(ti * s.ICETH(i) * kIceHeatContent * kIcePerJoule);  // the surface melts
     } else if (ti < 0.0) {

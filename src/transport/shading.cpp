@@ -45,7 +45,8 @@ double sun_azimuth(const ModelState& s, Index jw, double alpha) {
 // The topographic horizon angle of segment i at azimuth az, interpolated
 // between the sector start angles; kept as it was when no sector holds az.
 void horizon_angle(ModelState& s, Index i, double az) {
-  for (Index j = 1; j <= kSectors; ++j) s.HORIZON_SECTOR_ANGLES(j) = PI * static_cast<double>(j - 1) * 0.11111111111111112;
+  for (Index j = 1; j <= kSectors; ++j)
+    s.HORIZON_SECTOR_ANGLES(j) = PI * static_cast<double>(j - 1) * 0.11111111111111112;
   const double width = 2.0 * PI * 0.05555555555555555;
   const auto& start = s.HORIZON_SECTOR_ANGLES;
   for (Index j = 1; j < kSectors; ++j)
@@ -53,8 +54,7 @@ void horizon_angle(ModelState& s, Index i, double az) {
       s.SHADE_HORIZON_ANGLE =
           (s.HORIZON_ANGLES(i, j + 1) - s.HORIZON_ANGLES(i, j)) / width * (az - start(j)) + s.HORIZON_ANGLES(i, j);
   if (az <= 2.0 * PI && az > start(kSectors))
-    s.SHADE_HORIZON_ANGLE = (s.HORIZON_ANGLES(i, 1) - s.HORIZON_ANGLES(i, kSectors)) / width *
-                                (az - start(kSectors)) +
+    s.SHADE_HORIZON_ANGLE = (s.HORIZON_ANGLES(i, 1) - s.HORIZON_ANGLES(i, kSectors)) / width * (az - start(kSectors)) +
                             s.HORIZON_ANGLES(i, kSectors);
 }
 
@@ -90,7 +90,7 @@ double vegetation_shaded_fraction(const ModelState& s, Index i, double alpha, do
   const double shadow_length = height * (1.0 / std::tan(alpha));
   const double b = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
   const double to_water = std::max(0.0, distance - b * 0.5);  // vegetation to the near water edge
-  const double across = std::fabs(std::sin(o - az));           // the shadow's share across the stream
+  const double across = std::fabs(std::sin(o - az));          // the shadow's share across the stream
   if (to_water / across >= shadow_length) return 0.0;
   const double shaded_width = std::min(b, across * height * (1.0 / std::tan(alpha)) - to_water);
   return shaded_width * density / b;

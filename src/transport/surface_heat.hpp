@@ -95,7 +95,9 @@ void ice_freezing_flags(ModelState& s);
 double simple_ice_thickness(double iceth, double et, double cshe, double t, double dlt);
 
 // The current segment under the simple method: ICETH, ICE_COVERED,
-// SEGMENT_WORK_O, and under ice the water's heat given to the ice.
+// SEGMENT_WORK_O, and under ice the water's heat given to the ice. A covered
+// segment of an equilibrium-method waterbody first gets the ET and CSHE of
+// this step's meteorology.
 void simple_ice_of_segment(ModelState& s);
 
 // Temperature (deg C) of the surface of the current segment's ice, found by

@@ -51,8 +51,8 @@ void sun_position(ModelState& s, double day) {
   const integer d = year / 4 + static_cast<integer>(day - 365.0 * year);
   const double tau = (d - 1) * PI * 0.005479452054794521;  // 2 pi (D - 1) / 365
 
-  s.EQUATION_OF_TIME = 0.17 * std::sin((d - 80) * PI * 0.010723860589812333) -
-                       0.129 * std::sin((d - 8) * PI * 0.005633802816901409);
+  s.EQUATION_OF_TIME =
+      0.17 * std::sin((d - 80) * PI * 0.010723860589812333) - 0.129 * std::sin((d - 8) * PI * 0.005633802816901409);
 
   // Hours from local noon of the time-zone meridian to radians from noon.
   const double lambda = s.WATERBODY_LONGITUDE(jw);

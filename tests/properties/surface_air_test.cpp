@@ -16,7 +16,7 @@ TEST(SaturationVapourPressure, StandardTableOverWaterAndIce) {
   // Smithsonian tables, mmHg: over water at 10, 20 and 30 deg C, 4.579 at 0;
   // over ice at -5 and -10 deg C.
   const Case table[] = {{20.0, 17.54, 0.1}, {10.0, 9.209, 0.01}, {30.0, 31.82, 0.1},
-                        {0.0, 4.58, 0.001},  {-5.0, 3.013, 0.01}, {-10.0, 1.950, 0.01}};
+                        {0.0, 4.58, 0.001}, {-5.0, 3.013, 0.01}, {-10.0, 1.950, 0.01}};
   for (const Case& c : table) EXPECT_NEAR(kv::saturation_vapour_pressure(c.t), c.mmhg, c.tolerance) << c.t;
   // The water and ice forms meet at 0 deg C: just above it the water form is
   // continuous with the value at 0.

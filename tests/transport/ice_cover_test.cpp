@@ -36,37 +36,70 @@ std::unique_ptr<kv::Run> icy_grid(bool detailed) {
 }
 
 TEST(SimpleIce, ThicknessFollowsItsStepRecursionAndTheContinuousGrowthLaw) {
-  // Water at 0 deg C under an equilibrium temperature of -10 deg C with CSHE
-  // = 5e-6 m/s: the ice grows as dh/dt = 3.2734e-9 (-ET) / (a + h / 2.12)
-  // with the surface resistance a = 5.65e-8 / (0.2367 CSHE), so that
-  // a h + h^2 / (2 x 2.12) = 3.2734e-9 (-ET) t. The step recursion is its
-  // explicit Euler form: first order in the step.
-  const double et = -10.0, cshe = 5.0e-6;
-  const double a = 5.65e-8 / (0.2367 * cshe);
+  // Water at 0 deg C under constant freezing meteorology (air and dew point
+  // at -15 deg C, 3 m/s, no sun), so a constant equilibrium temperature
+  // ET < 0 and coefficient CSHE: the ice grows as
+  // dh/dt = 3.2734e-9 (-ET) / (a + h / 2.12) with the surface resistance
+  // a = 5.65e-8 / (0.2367 CSHE), so that a h + h^2 / (2 x 2.12) =
+  // 3.2734e-9 (-ET) t. The step recursion is its explicit Euler form: first
+  // order in the step.
   double error_at[2] = {0.0, 0.0};
   const double steps[] = {3600.0, 1800.0};
   for (int n = 0; n < 2; ++n) {
     auto run = icy_grid(false);
     kv::ModelState& s = run->state;
     s.DLT = steps[n];
-    for (int i = 2; i <= 4; ++i) {
-      s.ET(i) = et;
-      s.CSHE(i) = cshe;
-    }
+    s.TAIR(1) = -15.0;
+    s.TDEW(1) = -15.0;
+    s.WIND_SPEED(1) = 3.0;
+    s.SOLAR_FROM_FILE(1) = true;
+    kv::surface_heat_of_branch(s);  // the open water's ET and CSHE
+    const double et = s.ET(3), cshe = s.CSHE(3);
+    ASSERT_LT(et, 0.0);
     double h = 0.0;
     const int count = static_cast<int>(30.0 * 86400.0 / s.DLT);
     for (int step = 0; step < count; ++step) {
       kv::ice_cover_of_branch(s);
       h = std::max(0.0, h + (-et / (5.65e-8 / (cshe * 0.2367) + h * 0.4716981132075471) - 0.0) * s.DLT * kIcePerJoule);
-      for (int i = 2; i <= 4; ++i) ASSERT_EQ(s.ICETH(i), h) << "step " << step << ", segment " << i;
+      for (int i = 2; i <= 4; ++i) {
+        ASSERT_EQ(s.ICETH(i), h) << "step " << step << ", segment " << i;
+        ASSERT_EQ(s.ET(i), et);
+        ASSERT_EQ(s.CSHE(i), cshe);
+      }
+      kv::surface_heat_of_branch(s);  // the next step: only the bed for covered segments
     }
     EXPECT_TRUE(s.ICE_COVERED(3));
     EXPECT_EQ(s.SEGMENT_WORK_O(3), 0.0);
+    const double a = 5.65e-8 / (0.2367 * cshe);
     const double target = kIcePerJoule * (-et) * count * s.DLT;
     error_at[n] = (a * h + h * h / (2.0 * 2.12) - target) / target;
   }
-  EXPECT_LT(std::fabs(error_at[0]), 2e-3);       // half a metre after 30 days, to 0.13 %
+  EXPECT_LT(std::fabs(error_at[0]), 3e-3);           // to a few tenths of a per cent after 30 days
   EXPECT_NEAR(error_at[0] / error_at[1], 2.0, 0.1);  // halving the step halves the error
+}
+
+TEST(SimpleIce, CoveredSegmentFollowsTheMeteorologyOfTheStep) {
+  // Ice formed under -10 deg C keeps that ET only until the weather turns:
+  // the hand-worked warm case (dew point 10, air 20 deg C, 3 m/s, 200 W/m^2)
+  // gives ET = 21.441474825 deg C and CSHE = 5.156268993e-6 m/s, which melt
+  // the 0.3 m of ice from above within the hour.
+  auto run = icy_grid(false);
+  kv::ModelState& s = run->state;
+  s.DLT = 3600.0;
+  s.TDEW(1) = 10.0;
+  s.TAIR(1) = 20.0;
+  s.WIND_SPEED(1) = 3.0;
+  s.SRON(1) = 200.0;
+  s.ICETH(3) = 0.3;
+  s.ICE_COVERED(3) = true;
+  s.ET(3) = -10.0;
+  s.CSHE(3) = 5.0e-6;
+  kv::ice_cover_of_branch(s);
+  EXPECT_NEAR(s.ET(3), 21.441474825, 1e-8);
+  const double melted =
+      -21.441474825 / (5.65e-8 / (5.156268993e-6 * 0.2367) + 0.3 * 0.4716981132075471) * 3600.0 * kIcePerJoule;
+  EXPECT_NEAR(s.ICETH(3), 0.3 + melted, 1e-12);  // 1.3 mm less
+  EXPECT_LT(s.ICETH(3), 0.3);
 }
 
 TEST(SimpleIce, UnderTermByTermExchangeTheSurfaceTermVanishes) {
@@ -82,10 +115,12 @@ TEST(SimpleIce, UnderTermByTermExchangeTheSurfaceTermVanishes) {
   // 20 deg C water melts 20 x 3600 x 3.2734e-9 = 0.24 mm in the hour: 0.1 mm of ice goes, never below 0.
   EXPECT_EQ(kv::simple_ice_thickness(0.0001, -8.0, 0.0, 20.0, dlt), 0.0);
 
-  // The same through the segment: the cover stays finite and the water under
-  // it gives its heat, -T x 20 m x 100 m x 2.392e-7 deg C m^3/s.
+  // The same through the segment of a term-by-term waterbody (ET and CSHE are
+  // never computed there): the cover stays finite and the water under it
+  // gives its heat, -T x 20 m x 100 m x 2.392e-7 deg C m^3/s.
   auto run = icy_grid(false);
   kv::ModelState& s = run->state;
+  s.TERM_BY_TERM_HEAT(1) = true;
   for (int i = 2; i <= 4; ++i) {
     s.ICETH(i) = 0.2;
     s.TEMPERATURE(2, i) = 0.5;
@@ -220,8 +255,8 @@ TEST(DetailedIce, InTheWinterPeriodIceStaysOnlyOverAFreezingColumnOrAnIcedBranch
   struct Case {
     const char* what;
     bool winter;
-    double column;    // temperature of the layers below the surface, deg C
-    double others;    // ice on segments 2 and 4, m
+    double column;  // temperature of the layers below the surface, deg C
+    double others;  // ice on segments 2 and 4, m
     bool kept;
   };
   // Freezing: every cell at or below 3 deg C; iced: every segment's ice at

@@ -36,8 +36,8 @@ TEST(SolarRadiation, DeclinationAtTheSolsticesAndTheEquinox) {
   // The tilt of the earth's axis is 23.44 deg: the sun stands that far north
   // of the equator at the June solstice (day 172), as far south at the
   // December solstice (day 355) and over it at the March equinox (day 80).
-  for (const Case c : {Case{172.0, 23.44, 0.1}, Case{172.75, 23.44, 0.1}, Case{355.3, -23.44, 0.1},
-                       Case{80.5, 0.0, 0.5}}) {
+  for (const Case c :
+       {Case{172.0, 23.44, 0.1}, Case{172.75, 23.44, 0.1}, Case{355.3, -23.44, 0.1}, Case{80.5, 0.0, 0.5}}) {
     SCOPED_TRACE(c.day);
     kv::compute_solar_radiation(s, c.day);
     EXPECT_NEAR(s.SUN_DECLINATION(1) * kDegrees, c.declination, c.tolerance);
@@ -76,9 +76,8 @@ DayScan scan_day(double latitude, double longitude, double day) {
 struct Place {
   double latitude, longitude, day;
 };
-constexpr Place kPlaces[] = {{45.5, -122.75, 172.0}, {45.5, -122.75, 355.0}, {-33.9, 151.2, 80.0},
-                             {0.0, 7.5, 172.0},      {69.6, 18.9, 172.0},    {69.6, 18.9, 355.0},
-                             {23.0, -60.0, 200.0}};
+constexpr Place kPlaces[] = {{45.5, -122.75, 172.0}, {45.5, -122.75, 355.0}, {-33.9, 151.2, 80.0}, {0.0, 7.5, 172.0},
+                             {69.6, 18.9, 172.0},    {69.6, 18.9, 355.0},    {23.0, -60.0, 200.0}};
 
 TEST(SolarRadiation, HighestAltitudeOfTheDayIsNinetyLessTheLatitudeFromTheDeclination) {
   // At solar noon the sun stands 90 - |latitude - declination| above the

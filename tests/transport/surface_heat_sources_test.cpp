@@ -27,6 +27,16 @@ std::unique_ptr<kv::Run> sunny_grid(double sron) {
   return run;
 }
 
+// The surface exchange of segment i under the equilibrium method (water at
+// 10 deg C, 20 m x 100 m of surface), and what the short-wave radiation below
+// the surface left in its column: the column's sources less that exchange.
+double exchange(const kv::ModelState& s, int i) { return (s.ET(i) - 10.0) * s.CSHE(i) * 2000.0; }
+double left_in_column(const kv::ModelState& s, int i) {
+  double column = 0.0;
+  for (int k = 2; k <= 6; ++k) column += s.TEMPERATURE_SOURCE_SINK(k, i);
+  return column - exchange(s, i);
+}
+
 TEST(SurfaceRadiation, SunAndLongWaveOfAWaterbody) {
   auto run = kvtest::heat_grid();
   kv::ModelState& s = run->state;
@@ -129,11 +139,8 @@ TEST(SurfaceHeat, ShortWaveBelowTheSurfaceFollowsBeersLaw) {
     for (int k = 3; k <= 5; ++k)
       EXPECT_NEAR(s.TEMPERATURE_SOURCE_SINK(k, i), i0 * (std::exp(-0.5 * (k - 2)) - std::exp(-0.5 * (k - 1))), 1e-15);
     // The surface cell keeps what it absorbs in its own metre besides the exchange.
-    const double exchange = (s.ET(i) - 10.0) * s.CSHE(i) * 2000.0;
-    EXPECT_NEAR(s.TEMPERATURE_SOURCE_SINK(2, i) - exchange, -i0 * std::exp(-0.5), 1e-15);
-    double column = 0.0;
-    for (int k = 2; k <= 6; ++k) column += s.TEMPERATURE_SOURCE_SINK(k, i);
-    EXPECT_NEAR(column - exchange, -i0 * std::exp(-0.5 * 4.0), 1e-15);  // lost into the bed
+    EXPECT_NEAR(s.TEMPERATURE_SOURCE_SINK(2, i) - exchange(s, i), -i0 * std::exp(-0.5), 1e-15);
+    EXPECT_NEAR(left_in_column(s, i), -i0 * std::exp(-0.5 * 4.0), 1e-15);  // lost into the bed
   }
   kvtest::expect_booked(s);
 }
@@ -157,12 +164,7 @@ TEST(SurfaceHeat, ShortWaveReturnedByTheBedStaysInTheColumn) {
     const double t = std::exp(-0.5);
     const double e3 = g * 16.0 / 20.0, e4 = e3 * t * 10.0 / 16.0, e5 = e4 * t * 4.0 / 10.0;
     const double absorbed = (e3 + e4 + e5) * (1.0 - t);
-    for (int i = 2; i <= 4; ++i) {
-      const double exchange = (s.ET(i) - 10.0) * s.CSHE(i) * 2000.0;
-      double column = 0.0;
-      for (int k = 2; k <= 6; ++k) column += s.TEMPERATURE_SOURCE_SINK(k, i);
-      EXPECT_NEAR(column - exchange, returned == 1.0 ? 0.0 : absorbed - g, 1e-15);
-    }
+    for (int i = 2; i <= 4; ++i) EXPECT_NEAR(left_in_column(s, i), returned == 1.0 ? 0.0 : absorbed - g, 1e-15);
     kvtest::expect_booked(s);
   }
 }
