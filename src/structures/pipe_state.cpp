@@ -1,6 +1,9 @@
-// The per-pipe state kept from step to step, set up once with the sizing.
+// The per-pipe state kept from step to step: its set-up once with the sizing,
+// and its step-start copy, which the time-step control puts back when it
+// repeats a step.
 #include "run/run.hpp"
 #include "run/stages.hpp"
+#include "structures/structures.hpp"
 
 namespace kv {
 
@@ -13,6 +16,21 @@ void allocate_pipe_state(Run& run) {
   s.PIPE_NO_FLOW.fill(true);
   s.PIPE_MAX_VELOCITY.fill(0.01);
   s.PIPE_PREVIOUS_FLOW.fill(0.01);
+}
+
+// The flags and the largest velocity are saved with the tables: a repeated
+// step whose first attempt held a pipe's first sub-step must start that pipe
+// afresh again, not from restored zero tables with the first-call flag gone.
+void save_pipe_step_start(ModelState& s) {
+  copy_whole(s.PIPE_NODE_VALUE_3, s.PIPE_NODE_VALUE_1);
+  copy_whole(s.PIPE_NODE_VALUE_4, s.PIPE_NODE_VALUE_2);
+  copy_whole(s.PIPE_NODE_VALUE_8, s.PIPE_NODE_VALUE_5);
+  copy_whole(s.PIPE_NODE_VALUE_7, s.PIPE_NODE_VALUE_6);
+  copy_whole(s.PIPE_VALUE_A, s.PIPE_VALUE_B);
+  copy_whole(s.PIPE_PREVIOUS_FLOW, s.PIPE_VALUE_C);
+  copy_whole(s.PIPE_MAX_VELOCITY, s.PIPE_MAX_VELOCITY_SAVED);
+  copy_whole(s.PIPE_NO_FLOW, s.PIPE_NO_FLOW_SAVED);
+  copy_whole(s.PIPE_FIRST_CALL, s.PIPE_FIRST_CALL_SAVED);
 }
 
 }  // namespace kv
