@@ -9,13 +9,17 @@ namespace kv {
 
 // Every pipe starts from its first sub-step with no flow, a small previous
 // flow and a small largest velocity (the sub-step length is limited by it).
-// The zero start values later set PIPE_PREVIOUS_FLOW to 0 again.
+// The zero start values later set PIPE_PREVIOUS_FLOW to 0 again. The
+// step-start copies of the flags and the velocity start equal to them.
 void allocate_pipe_state(Run& run) {
   ModelState& s = run.state;
   s.PIPE_FIRST_CALL.fill(true);
   s.PIPE_NO_FLOW.fill(true);
   s.PIPE_MAX_VELOCITY.fill(0.01);
   s.PIPE_PREVIOUS_FLOW.fill(0.01);
+  s.PIPE_FIRST_CALL_SAVED.fill(true);
+  s.PIPE_NO_FLOW_SAVED.fill(true);
+  s.PIPE_MAX_VELOCITY_SAVED.fill(0.01);
 }
 
 // The flags and the largest velocity are saved with the tables: a repeated

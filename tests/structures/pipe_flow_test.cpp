@@ -47,6 +47,17 @@ void set_pipe(kv::ModelState& s, int jp, const PipeCard& p, bool outfall = false
   s.PIPE_PREVIOUS_FLOW(jp) = 0.0;
 }
 
+// The pipe the sub-step computes, as the driver copies it from the card.
+void make_current(kv::Run& run, const PipeCard& p) {
+  kv::structures::PipeFamily& f = kv::structures::pipe_family(run);
+  f.current_diameter = p.diameter;
+  f.current_length = p.length;
+  f.current_manning_n = p.manning;
+  f.current_minor_loss = p.minor_loss;
+  f.current_up_invert = p.up_invert;
+  f.current_dn_invert = p.dn_invert;
+}
+
 // A one-pipe grid in a scratch directory (where "culvert.wrn" would go).
 struct OnePipe {
   kvtest::ModelDir dir;
@@ -120,13 +131,7 @@ TEST(PipeFlow, TheFirstStepIsTenSubStepsOfATenth) {
   driven.steps(0, 0);
 
   kv::ModelState& s = by_hand.state();
-  kv::structures::PipeFamily& f = kv::structures::pipe_family(by_hand.grid.run());
-  f.current_diameter = 2.0;
-  f.current_length = 100.0;
-  f.current_manning_n = 0.013;
-  f.current_minor_loss = 0.5;
-  f.current_up_invert = 0.0;
-  f.current_dn_invert = 0.0;
+  make_current(by_hand.grid.run(), {});
   double volume = 0.0;
   for (int n = 0; n < 10; ++n) {
     double flow = 0.0;
@@ -230,13 +235,7 @@ TEST(PipeFlow, NonPositiveDepthsAreSmoothedAndReported) {
   kvtest::InDirectory here(dir.path());
   DeviceGrid g({.pipes = 2});
   kv::ModelState& s = g.state();
-  kv::structures::PipeFamily& f = kv::structures::pipe_family(g.run());
-  f.current_diameter = 1.0;
-  f.current_length = 30.0;
-  f.current_manning_n = 0.013;
-  f.current_minor_loss = 0.5;
-  f.current_up_invert = 0.0;
-  f.current_dn_invert = 0.0;
+  make_current(g.run(), {.diameter = 1.0, .length = 30.0});
   double flow = 0.0;
   // The pipe's first sub-step, in calm water, asks for the file to be opened.
   kv::structures::pipe_substep(g.run(), 0.5, 0.5, flow, 2, 20.0, 123.0);

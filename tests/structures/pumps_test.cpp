@@ -9,6 +9,24 @@
 
 namespace {
 
+// Pump 1 drawing from segment `segment` of branch `branch` at the segment's
+// centre, in its period from day 150 to 170, switch-on 44 m, switch-off 41 m,
+// 6.5 m^3/s.
+kvtest::DeviceGrid pump_grid(int segment, int branch) {
+  kvtest::DeviceGrid g({.pumps = 1});
+  kv::ModelState& s = g.state();
+  s.PUMP_UP_SEGMENT(1) = segment;
+  s.PUMP_UP_BRANCH(1) = branch;
+  s.PUMP_UP_WATERBODY(1) = 1;
+  s.PUMP_LATERAL(1) = true;
+  s.PUMP_PARAMETER_2(1) = 150.0;
+  s.PUMP_PARAMETER_3(1) = 170.0;
+  s.PUMP_PARAMETER_4(1) = 44.0;
+  s.PUMP_PARAMETER_5(1) = 41.0;
+  s.PUMP_PARAMETER_6(1) = 6.5;
+  return g;
+}
+
 struct PumpCase {
   const char* what;
   double day;
@@ -34,14 +52,8 @@ TEST(Pumps, SwitchingTable) {
       {"negative flow", 160.0, 45.0, 44.0, 41.0, -1.0, false},
   };
   for (const PumpCase& c : cases) {
-    kvtest::DeviceGrid g({.pumps = 1});
+    kvtest::DeviceGrid g = pump_grid(3, 1);
     kv::ModelState& s = g.state();
-    s.PUMP_UP_SEGMENT(1) = 3;
-    s.PUMP_UP_BRANCH(1) = 1;
-    s.PUMP_UP_WATERBODY(1) = 1;
-    s.PUMP_LATERAL(1) = true;
-    s.PUMP_PARAMETER_2(1) = 150.0;
-    s.PUMP_PARAMETER_3(1) = 170.0;
     s.PUMP_PARAMETER_4(1) = c.on;
     s.PUMP_PARAMETER_5(1) = c.off;
     s.PUMP_PARAMETER_6(1) = c.flow;
@@ -55,17 +67,8 @@ TEST(Pumps, SwitchingTable) {
 // (cosine 0.5), and for a "    DOWN" pump the downstream face, half the bed
 // drop (0.001 x 1000 / 2 = 0.5 m) lower.
 TEST(Pumps, TheIntakeLevel) {
-  kvtest::DeviceGrid g({.pumps = 1});
+  kvtest::DeviceGrid g = pump_grid(8, 2);
   kv::ModelState& s = g.state();
-  s.PUMP_UP_SEGMENT(1) = 8;
-  s.PUMP_UP_BRANCH(1) = 2;
-  s.PUMP_UP_WATERBODY(1) = 1;
-  s.PUMP_LATERAL(1) = true;
-  s.PUMP_PARAMETER_2(1) = 150.0;
-  s.PUMP_PARAMETER_3(1) = 170.0;
-  s.PUMP_PARAMETER_4(1) = 44.0;
-  s.PUMP_PARAMETER_5(1) = 41.0;
-  s.PUMP_PARAMETER_6(1) = 6.5;
   s.JDAY = 160.0;
   s.BRANCH_COS_ANGLE(2) = 0.5;
   s.BRANCH_SIN_ANGLE(2) = 0.001;
