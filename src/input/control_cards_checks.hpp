@@ -34,23 +34,31 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// A real that must lie above a bound (a divisor, a step, a height whose
-// logarithm the run takes). The record shows the value as an integer, so a
-// fraction is added as read.
-inline void require_greater(const CardReader& cards, double value, double bound, int field, std::string_view name,
-                            long item = 0) {
-  if (value > bound) return;
-  // Only values the conversion can hold are converted (a very large negative
-  // value shows as 0 and then as read).
-  const long whole = value >= -1.0e15 ? static_cast<long>(value) : 0;
-  char text[32];
-  std::string why = "must be greater than " +
-                    std::string(text, std::to_chars(text, text + sizeof text, bound).ptr);
+// Refuses a real value with the reason in words. The record shows the value
+// as an integer, so a fraction is added as read.
+inline void refuse_real(const CardReader& cards, double value, int field, std::string_view name,
+                        std::string_view reason, long item) {
+  // Only values the conversion can hold are converted (a very large value
+  // shows as 0 and then as read).
+  const long whole = value >= -1.0e15 && value <= 1.0e15 ? static_cast<long>(value) : 0;
+  std::string why(reason);
   if (static_cast<double>(whole) != value) {
+    char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     why = "(" + std::string(text, end) + ") " + why;
   }
   cards.require(false, whole, field, name, why, item);
+}
+
+// A real that must lie above a bound (a divisor, a step, a height whose
+// logarithm the run takes).
+inline void require_greater(const CardReader& cards, double value, double bound, int field, std::string_view name,
+                            long item = 0) {
+  if (value > bound) return;
+  char text[32];
+  const std::string why = "must be greater than " +
+                          std::string(text, std::to_chars(text, text + sizeof text, bound).ptr);
+  refuse_real(cards, value, field, name, why, item);
 }
 
 // A real the run divides by or steps with: it must be above 0.

@@ -1,5 +1,6 @@
 // The outlet structures of the branches and the cards of the pipes,
 // spillways, gates and pumps.
+#include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
@@ -33,6 +34,29 @@ void check_device_segments(const CardReader& cards, const ModelState& s, Index c
   }
 }
 
+// The deficit-ratio gas equation (every equation number but 1 and 2) divides
+// the oxygen deficit by r = 1 + 0.38 A B C (1 - 0.11 C)(1 + 0.046 T), which is
+// 1 or more for every liquid-water temperature only when A, B and C are 0 or
+// more and the fall height C is at most 1 / 0.11 m. A device whose gas
+// adjustment is on must keep to that; the coefficients of one that is off are
+// never used.
+template <class E, class R, class W>
+void check_gas_coefficients(const CardReader& cards, Index count, const W& gas_switch, const E& equation,
+                            const R& a, const R& b, const R& c, std::string_view device) {
+  constexpr double kLargestFall = 1.0 / 0.11;
+  const std::string name = std::string(device) + "_GAS_COEFFICIENT_";
+  for (Index d = 1; d <= count; ++d) {
+    if (gas_switch(d) != "      ON" || equation(d) == 1 || equation(d) == 2) continue;
+    if (!(a(d) >= 0.0))
+      refuse_real(cards, a(d), 3, name + "A", "must be 0 or more for the deficit-ratio gas equation", d);
+    if (!(b(d) >= 0.0))
+      refuse_real(cards, b(d), 4, name + "B", "must be 0 or more for the deficit-ratio gas equation", d);
+    if (!(c(d) >= 0.0 && c(d) <= kLargestFall))
+      refuse_real(cards, c(d), 5, name + "C",
+                  "must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation", d);
+  }
+}
+
 }  // namespace
 
 void read_structure_cards(Run& run, CardReader& cards) {
@@ -57,6 +81,8 @@ void read_structure_cards(Run& run, CardReader& cards) {
                                     s.PIPE_MINOR_LOSS, s.PIPE_DOWN_SWITCH));
   check_device_segments(cards, s, s.PIPE_COUNT, s.PIPE_UP_SEGMENT, s.PIPE_DN_SEGMENT, "PIPE_UP_SEGMENT",
                         "PIPE_DN_SEGMENT");
+  // The pipe's node spacing is its length over 6, and the scheme divides by it.
+  for (Index jp = 1; jp <= s.PIPE_COUNT; ++jp) require_positive(cards, s.PIPE_LENGTH(jp), 6, "PIPE_LENGTH", jp);
   cards.read("PIPE_UPSTREAM_WITHDRAWAL_CARD", "(//(:8X,A8,2F8.0,2I8))",
              CardTargets().per_item(s.PIPE_COUNT, s.PIPE_UP_PLACEMENT, s.PIPE_UP_TOP_ELEVATION,
                                     s.PIPE_UP_BOTTOM_ELEVATION, s.PIPE_UP_TOP_LAYER_LIMIT,
@@ -86,6 +112,9 @@ void read_structure_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(s.SPILLWAY_COUNT, s.SPILLWAY_GAS_SWITCH, s.SPILLWAY_GAS_EQUATION,
                                     s.SPILLWAY_GAS_COEFFICIENT_A, s.SPILLWAY_GAS_COEFFICIENT_B,
                                     s.SPILLWAY_GAS_COEFFICIENT_C));
+  check_gas_coefficients(cards, s.SPILLWAY_COUNT, s.SPILLWAY_GAS_SWITCH, s.SPILLWAY_GAS_EQUATION,
+                         s.SPILLWAY_GAS_COEFFICIENT_A, s.SPILLWAY_GAS_COEFFICIENT_B, s.SPILLWAY_GAS_COEFFICIENT_C,
+                         "SPILLWAY");
 
   // Gates.
   cards.read("GATE_CARD", "(//(:8X,2I8,7F8.0,A8))",
@@ -110,6 +139,8 @@ void read_structure_cards(Run& run, CardReader& cards) {
   cards.read("GATE_GAS_CARD", "(//(:8X,A8,I8,3F8.0))",
              CardTargets().per_item(s.GATE_COUNT, s.GATE_GAS_SWITCH, s.GATE_GAS_EQUATION, s.GATE_GAS_COEFFICIENT_A,
                                     s.GATE_GAS_COEFFICIENT_B, s.GATE_GAS_COEFFICIENT_C));
+  check_gas_coefficients(cards, s.GATE_COUNT, s.GATE_GAS_SWITCH, s.GATE_GAS_EQUATION, s.GATE_GAS_COEFFICIENT_A,
+                         s.GATE_GAS_COEFFICIENT_B, s.GATE_GAS_COEFFICIENT_C, "GATE");
 
   // Pumps.
   cards.read("PUMP_CARD", "(//(:8X,2I8,6F8.0,A8))",

@@ -120,7 +120,7 @@ void reject_step(Run& run) {
   s.DLT_LIMIT = s.STEP_DLT_MAXIMUM / s.STEP_DLT_FRACTION;
 
   // The pipe solver starts the repeated step from the state the pipe stage
-  // saved at the step start.
+  // saved at the step start: node tables, values and per-pipe flags.
   if (s.PIPES_PRESENT) {
     copy_whole(s.PIPE_NODE_VALUE_1, s.PIPE_NODE_VALUE_3);
     copy_whole(s.PIPE_NODE_VALUE_2, s.PIPE_NODE_VALUE_4);
@@ -128,6 +128,9 @@ void reject_step(Run& run) {
     copy_whole(s.PIPE_NODE_VALUE_6, s.PIPE_NODE_VALUE_7);
     copy_whole(s.PIPE_VALUE_B, s.PIPE_VALUE_A);
     copy_whole(s.PIPE_VALUE_C, s.PIPE_PREVIOUS_FLOW);
+    copy_whole(s.PIPE_MAX_VELOCITY_SAVED, s.PIPE_MAX_VELOCITY);
+    copy_whole(s.PIPE_NO_FLOW_SAVED, s.PIPE_NO_FLOW);
+    copy_whole(s.PIPE_FIRST_CALL_SAVED, s.PIPE_FIRST_CALL);
   }
 
   s.NV += 1;

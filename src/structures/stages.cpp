@@ -4,7 +4,6 @@
 
 namespace kv {
 
-void allocate_pipe_solver(Run&) {}
 void hydraulic_devices(Run&) {}
 
 }  // namespace kv

@@ -16,6 +16,9 @@ using kvtest::GroupRefusal;
 
 const std::string kOn = "      ON";
 const std::string kOff = "     OFF";
+// The gas card lines of the devices fixture.
+constexpr const char* kSpillGas = "SP1           ON       2    1.05    0.35    0.12";
+constexpr const char* kGateGas = "GT1          OFF       1     0.8    0.25    0.05";
 
 const std::vector<FieldCase> kFields = {
     // reservoir: one structure, no devices (each device card one empty line).
@@ -222,6 +225,17 @@ TEST(StructureCards, TenStructuresTakeTwoLinesPerList) {
   EXPECT_EQ(read.lines_after.back(), kvtest::line_count(text));
 }
 
+// The deficit-ratio range binds only the coefficients that are used: those of
+// a device whose gas adjustment is on and whose equation is the deficit ratio.
+TEST(StructureCards, GasCoefficientsOutsideTheDeficitRatioRangeWhereUnused) {
+  std::string text = kvtest::head_and_groups("devices", 2);
+  text = kvtest::replace_line(text, kSpillGas, "SP1           ON       1    1.05    0.35    20.0");
+  text = kvtest::replace_line(text, kGateGas, "GT1          OFF       3    -0.8    0.25    20.0");
+  GroupRead read(text, 2);
+  EXPECT_FALSE(read.stopped);
+  EXPECT_DOUBLE_EQ(read.state().SPILLWAY_GAS_COEFFICIENT_C(1), 20.0);
+  EXPECT_DOUBLE_EQ(read.state().GATE_GAS_COEFFICIENT_A(1), -0.8);
+}
 
 class StructureRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
@@ -268,7 +282,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "PUMPS 1", 1, 1, "PUMP_UP_SEGMENT", "11 is not a segment of any branch"},
         GroupRefusal{"pumptoboundary", "devices", kPump,
                 "PU1            3      20    39.5   150.0   170.0    44.0    41.0     6.5     LAT", "PUMP_CARD",
-                "PUMPS 1", 1, 2, "PUMP_DN_SEGMENT", "20 is neither 0 (out of the model) nor a segment of any branch"}),
+                "PUMPS 1", 1, 2, "PUMP_DN_SEGMENT", "20 is neither 0 (out of the model) nor a segment of any branch"},
+        GroupRefusal{"pipewithoutlength", "devices", kPipe,
+                "PIPE1          4      15    42.0    41.5     1.2     0.0   0.013     0.5     LAT", "PIPE_CARD", "PIPES",
+                1, 6, "PIPE_LENGTH", "0 must be greater than 0"},
+        GroupRefusal{"pipeofnegativelength", "devices", kPipe,
+                "PIPE1          4      15    42.0    41.5     1.2   -12.5   0.013     0.5     LAT", "PIPE_CARD", "PIPES",
+                1, 6, "PIPE_LENGTH", "-12 (-12.5) must be greater than 0"},
+        // The deficit-ratio gas equation (any number but 1 and 2) needs its
+        // three coefficients at 0 or more and a fall height of at most 1/0.11 m.
+        GroupRefusal{"spillwayfalltoohigh", "devices", kSpillGas, "SP1           ON       3    1.05    0.35     9.5",
+                "SPILLWAY_GAS_CARD", "SPILL GA", 1, 5, "SPILLWAY_GAS_COEFFICIENT_C",
+                "9 (9.5) must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"},
+        GroupRefusal{"spillwaynegativewater", "devices", kSpillGas, "SP1           ON       0   -1.05    0.35    0.12",
+                "SPILLWAY_GAS_CARD", "SPILL GA", 1, 3, "SPILLWAY_GAS_COEFFICIENT_A",
+                "-1 (-1.05) must be 0 or more for the deficit-ratio gas equation"},
+        GroupRefusal{"gatenegativestructure", "devices", kGateGas, "GT1           ON       3     0.8   -0.25    0.05",
+                "GATE_GAS_CARD", "GATE GAS", 1, 4, "GATE_GAS_COEFFICIENT_B",
+                "0 (-0.25) must be 0 or more for the deficit-ratio gas equation"},
+        GroupRefusal{"gatenegativefall", "devices", kGateGas, "GT1           ON       4     0.8    0.25    -0.1",
+                "GATE_GAS_CARD", "GATE GAS", 1, 5, "GATE_GAS_COEFFICIENT_C",
+                "0 (-0.1) must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"}),
     [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

@@ -210,7 +210,8 @@ TEST_P(Rejection, RestoresTheStepStartStateBitForBitAndShortensTheStep) {
   s.CELL_SOURCE_FLOW.fill(0.0);
   s.CELL_SOURCE_FLOW(2, 1) = 1.0e-9;  // a source in a boundary segment, no limit
   s.BOTTOM_FRICTION_TERM.fill(3.0);
-  // The pipe state the pipe stage saved at the step start, and the solver's own.
+  // The pipe state the pipe stage saved at the step start, and the solver's
+  // own: node tables, values and per-pipe flags.
   fill_pattern(s.PIPE_NODE_VALUE_1, 1.1);
   fill_pattern(s.PIPE_NODE_VALUE_2, 2.1);
   fill_pattern(s.PIPE_NODE_VALUE_5, 5.1);
@@ -223,6 +224,12 @@ TEST_P(Rejection, RestoresTheStepStartStateBitForBitAndShortensTheStep) {
   fill_pattern(s.PIPE_NODE_VALUE_8, -8.0);
   fill_pattern(s.PIPE_VALUE_A, -0.1);
   fill_pattern(s.PIPE_PREVIOUS_FLOW, -0.2);
+  fill_pattern(s.PIPE_MAX_VELOCITY_SAVED, 0.41);
+  fill_pattern(s.PIPE_MAX_VELOCITY, -0.4);
+  s.PIPE_NO_FLOW_SAVED(1) = s.PIPE_FIRST_CALL_SAVED(2) = true;
+  s.PIPE_NO_FLOW_SAVED(2) = s.PIPE_FIRST_CALL_SAVED(1) = false;
+  s.PIPE_NO_FLOW(1) = s.PIPE_FIRST_CALL(2) = false;
+  s.PIPE_NO_FLOW(2) = s.PIPE_FIRST_CALL(1) = true;
   const auto copies_before = std::vector{bytes_of(s.SEGMENT_RESTART_REAL_C), bytes_of(s.RESTART_CELL_FIELD_1),
                                          bytes_of(s.RESTART_CELL_FIELD_2), bytes_of(s.RESTART_CELL_FIELD_3),
                                          bytes_of(s.SEGMENT_RESTART_INT_A), bytes_of(s.SEGMENT_RESTART_REAL_B),
@@ -230,7 +237,9 @@ TEST_P(Rejection, RestoresTheStepStartStateBitForBitAndShortensTheStep) {
   const auto thickness_before = bytes_of(s.SURFACE_LAYER_THICKNESS);
   const auto solver_before = std::vector{bytes_of(s.PIPE_NODE_VALUE_3), bytes_of(s.PIPE_NODE_VALUE_4),
                                          bytes_of(s.PIPE_NODE_VALUE_7), bytes_of(s.PIPE_NODE_VALUE_8),
-                                         bytes_of(s.PIPE_VALUE_A), bytes_of(s.PIPE_PREVIOUS_FLOW)};
+                                         bytes_of(s.PIPE_VALUE_A), bytes_of(s.PIPE_PREVIOUS_FLOW),
+                                         bytes_of(s.PIPE_MAX_VELOCITY), bytes_of(s.PIPE_NO_FLOW),
+                                         bytes_of(s.PIPE_FIRST_CALL)};
 
   EXPECT_FALSE(kv::timestep_control(g.run()));
 
@@ -258,10 +267,15 @@ TEST_P(Rejection, RestoresTheStepStartStateBitForBitAndShortensTheStep) {
     EXPECT_EQ(bytes_of(s.PIPE_NODE_VALUE_7), bytes_of(s.PIPE_NODE_VALUE_6));
     EXPECT_EQ(bytes_of(s.PIPE_VALUE_A), bytes_of(s.PIPE_VALUE_B));
     EXPECT_EQ(bytes_of(s.PIPE_PREVIOUS_FLOW), bytes_of(s.PIPE_VALUE_C));
+    EXPECT_EQ(bytes_of(s.PIPE_MAX_VELOCITY), bytes_of(s.PIPE_MAX_VELOCITY_SAVED));
+    EXPECT_EQ(bytes_of(s.PIPE_NO_FLOW), bytes_of(s.PIPE_NO_FLOW_SAVED));
+    EXPECT_EQ(bytes_of(s.PIPE_FIRST_CALL), bytes_of(s.PIPE_FIRST_CALL_SAVED));
   } else {
     const auto solver_after = std::vector{bytes_of(s.PIPE_NODE_VALUE_3), bytes_of(s.PIPE_NODE_VALUE_4),
                                           bytes_of(s.PIPE_NODE_VALUE_7), bytes_of(s.PIPE_NODE_VALUE_8),
-                                          bytes_of(s.PIPE_VALUE_A), bytes_of(s.PIPE_PREVIOUS_FLOW)};
+                                          bytes_of(s.PIPE_VALUE_A), bytes_of(s.PIPE_PREVIOUS_FLOW),
+                                          bytes_of(s.PIPE_MAX_VELOCITY), bytes_of(s.PIPE_NO_FLOW),
+                                          bytes_of(s.PIPE_FIRST_CALL)};
     EXPECT_EQ(solver_after, solver_before);
   }
   // A shortened step above the minimum warns of nothing.
