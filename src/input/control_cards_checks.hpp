@@ -1,5 +1,5 @@
-// Checks shared by the time-control, structure and point cards: numbers that
-// later stages use as indices, and values the time step divides by.
+// Checks shared by the control cards: numbers that later stages use as
+// indices, and reals the run divides by or takes the logarithm of.
 #pragma once
 
 #include <charconv>
@@ -33,21 +33,27 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// A real the run divides by or steps with: it must be above 0. The record
+// A real that must meet a condition, with the reason in words. The record
 // shows the value as an integer, so a fraction is added as read.
-inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
-                             long item = 0) {
-  if (value > 0.0) return;
+inline void require_real(const CardReader& cards, bool ok, double value, int field, std::string_view name,
+                         std::string_view why, long item = 0) {
+  if (ok) return;
   // Only values the conversion can hold are converted (a very large negative
   // value shows as 0 and then as read).
-  const long whole = value >= -1.0e15 ? static_cast<long>(value) : 0;
-  std::string why = "must be greater than 0";
+  const long whole = value >= -1.0e15 && value <= 1.0e15 ? static_cast<long>(value) : 0;
+  std::string text(why);
   if (static_cast<double>(whole) != value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    why = "(" + std::string(text, end) + ") " + why;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text = "(" + std::string(digits, end) + ") " + text;
   }
-  cards.require(false, whole, field, name, why, item);
+  cards.require(false, whole, field, name, text, item);
+}
+
+// A real the run divides by or steps with: it must be above 0.
+inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
+                             long item = 0) {
+  require_real(cards, value > 0.0, value, field, name, "must be greater than 0", item);
 }
 
 }  // namespace kv::input

@@ -3,10 +3,14 @@
 // kinetic-flux output switches, the initial concentrations, the output and
 // inflow switch matrices, light extinction and every kinetic coefficient.
 // Rates are kept per day as read; they are held per second from a later stage.
+// When the constituents are computed, the logistic limbs of the temperature
+// multipliers are checked as they are read.
+#include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
+#include "input/control_cards_checks.hpp"
 #include "run/run.hpp"
 
 namespace kv::input {
@@ -35,6 +39,50 @@ void read_epiphyton_groups(Run& run, CardReader& cards, std::string_view card, s
     cards.read(card, g == 1 ? first_layout : next_layout, CardTargets().list(s.WATERBODY_COUNT, values.plane(g)));
 }
 
+// One logistic limb of a temperature multiplier on its card: the field
+// numbers and names of its two temperatures and of the multiplier values at
+// them (the lower one first in each pair).
+struct LimbFields {
+  int temperature_field;
+  int fraction_field;
+  std::string_view low, high, low_fraction, high_fraction;
+};
+
+// The limb through (t_low, k_low) and (t_high, k_high) takes the logarithm of
+// k_high (1 - k_low) / (k_low (1 - k_high)) and divides by t_high - t_low:
+// both values must lie strictly between 0 and 1 and the temperatures differ.
+void require_limb(const CardReader& cards, const LimbFields& f, real t_low, real t_high, real k_low, real k_high,
+                  long item) {
+  const char* const open_unit = "must lie strictly between 0 and 1";
+  require_real(cards, 0.0 < k_low && k_low < 1.0, k_low, f.fraction_field, f.low_fraction, open_unit, item);
+  require_real(cards, 0.0 < k_high && k_high < 1.0, k_high, f.fraction_field + 1, f.high_fraction, open_unit, item);
+  require_real(cards, t_high != t_low, t_high, f.temperature_field + 1, f.high,
+               "must differ from the lower temperature of its limb (field " + std::to_string(f.temperature_field) +
+                   ", " + std::string(f.low) + ")",
+               item);
+}
+
+// The single rising limb of a per-waterbody card: the two temperatures in
+// fields 1 and 2, the values at them in fields 3 and 4.
+template <class A>
+void require_waterbody_limbs(const CardReader& cards, Index nw, const LimbFields& f, const A& t_low, const A& t_high,
+                             const A& k_low, const A& k_high) {
+  for (Index jw = 1; jw <= nw; ++jw)
+    require_limb(cards, f, t_low(jw), t_high(jw), k_low(jw), k_high(jw), static_cast<long>(jw));
+}
+
+// The rising and falling limbs of a group card: the four temperatures in
+// fields 1 to 4, the four values at them in fields 5 to 8.
+template <class A>
+void require_group_limbs(const CardReader& cards, Index groups, const LimbFields& rise, const LimbFields& fall,
+                         const A& rise_low, const A& rise_high, const A& fall_low, const A& fall_high,
+                         const A& rise_low_k, const A& rise_high_k, const A& fall_low_k, const A& fall_high_k) {
+  for (Index g = 1; g <= groups; ++g) {
+    require_limb(cards, rise, rise_low(g), rise_high(g), rise_low_k(g), rise_high_k(g), static_cast<long>(g));
+    require_limb(cards, fall, fall_low(g), fall_high(g), fall_low_k(g), fall_high_k(g), static_cast<long>(g));
+  }
+}
+
 }  // namespace
 
 void read_constituent_cards(Run& run, CardReader& cards) {
@@ -47,8 +95,10 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("CONSTITUENT_CONTROL_CARD", "(//8X,2A8,I8)",
              CardTargets().once(&s.CONSTITUENTS_SWITCH, &s.LIMITING_FACTOR_SWITCH, &s.CONSTITUENT_UPDATE_INTERVAL));
   // Kinetics run when the step count is a multiple of the interval; the
-  // interval is used only when the constituents are computed.
-  if (s.CONSTITUENTS_SWITCH == "      ON")
+  // interval and the kinetic coefficients are used only when the constituents
+  // are computed.
+  const bool computed = s.CONSTITUENTS_SWITCH == "      ON";
+  if (computed)
     cards.require(s.CONSTITUENT_UPDATE_INTERVAL >= 1, s.CONSTITUENT_UPDATE_INTERVAL, 3,
                   "CONSTITUENT_UPDATE_INTERVAL", "must be 1 or more when the constituents are computed");
 
@@ -99,6 +149,16 @@ void read_constituent_cards(Run& run, CardReader& cards) {
                                     s.ALGAE_TEMPERATURE_FALL_LOW, s.ALGAE_TEMPERATURE_FALL_HIGH,
                                     s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION,
                                     s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION, s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION));
+  if (computed)
+    require_group_limbs(cards, na,
+                        {1, 5, "ALGAE_TEMPERATURE_RISE_LOW", "ALGAE_TEMPERATURE_RISE_HIGH",
+                         "ALGAE_TEMPERATURE_RISE_LOW_FRACTION", "ALGAE_TEMPERATURE_RISE_HIGH_FRACTION"},
+                        {3, 7, "ALGAE_TEMPERATURE_FALL_LOW", "ALGAE_TEMPERATURE_FALL_HIGH",
+                         "ALGAE_TEMPERATURE_FALL_LOW_FRACTION", "ALGAE_TEMPERATURE_FALL_HIGH_FRACTION"},
+                        s.ALGAE_TEMPERATURE_RISE_LOW, s.ALGAE_TEMPERATURE_RISE_HIGH, s.ALGAE_TEMPERATURE_FALL_LOW,
+                        s.ALGAE_TEMPERATURE_FALL_HIGH, s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION,
+                        s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION, s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION,
+                        s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_06", "(//(8X,6F8.0,I8,F8.0))",
              CardTargets().per_item(na, s.ALGAE_P_FRACTION, s.ALGAE_N_FRACTION, s.ALGAE_C_FRACTION,
                                     s.ALGAE_SI_FRACTION, s.ALGAE_CHLOROPHYLL_RATIO, s.ALGAE_MORTALITY_POM_FRACTION,
@@ -123,6 +183,16 @@ void read_constituent_cards(Run& run, CardReader& cards) {
                                     s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION,
                                     s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION,
                                     s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION));
+  if (computed)
+    require_group_limbs(cards, ne,
+                        {1, 5, "EPIPHYTON_TEMPERATURE_RISE_LOW", "EPIPHYTON_TEMPERATURE_RISE_HIGH",
+                         "EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION", "EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION"},
+                        {3, 7, "EPIPHYTON_TEMPERATURE_FALL_LOW", "EPIPHYTON_TEMPERATURE_FALL_HIGH",
+                         "EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION", "EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION"},
+                        s.EPIPHYTON_TEMPERATURE_RISE_LOW, s.EPIPHYTON_TEMPERATURE_RISE_HIGH,
+                        s.EPIPHYTON_TEMPERATURE_FALL_LOW, s.EPIPHYTON_TEMPERATURE_FALL_HIGH,
+                        s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION, s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION,
+                        s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION, s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_16", "(//(8X,6F8.0))",
              CardTargets().per_item(ne, s.EPIPHYTON_P_FRACTION, s.EPIPHYTON_N_FRACTION, s.EPIPHYTON_C_FRACTION,
                                     s.EPIPHYTON_SI_FRACTION, s.EPIPHYTON_TO_DERIVED_RATIO,
@@ -137,6 +207,12 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("COEFFICIENT_CARD_20", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.OM_TEMPERATURE_LOW, s.OM_TEMPERATURE_HIGH, s.OM_TEMPERATURE_LOW_FRACTION,
                                     s.OM_TEMPERATURE_HIGH_FRACTION));
+  if (computed)
+    require_waterbody_limbs(cards, nw,
+                            {1, 3, "OM_TEMPERATURE_LOW", "OM_TEMPERATURE_HIGH", "OM_TEMPERATURE_LOW_FRACTION",
+                             "OM_TEMPERATURE_HIGH_FRACTION"},
+                            s.OM_TEMPERATURE_LOW, s.OM_TEMPERATURE_HIGH, s.OM_TEMPERATURE_LOW_FRACTION,
+                            s.OM_TEMPERATURE_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_21", "(//(8X,3F8.0))",
              CardTargets().per_item(s.CBOD_GROUP_COUNT, s.CBOD_REFERENCE_DECAY_RATE, s.CBOD_TEMPERATURE_COEFF,
                                     s.CBOD_O2_RATIO));
@@ -149,11 +225,23 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("COEFFICIENT_CARD_25", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.NH4_TEMPERATURE_LOW, s.NH4_TEMPERATURE_HIGH, s.NH4_TEMPERATURE_LOW_FRACTION,
                                     s.NH4_TEMPERATURE_HIGH_FRACTION));
+  if (computed)
+    require_waterbody_limbs(cards, nw,
+                            {1, 3, "NH4_TEMPERATURE_LOW", "NH4_TEMPERATURE_HIGH", "NH4_TEMPERATURE_LOW_FRACTION",
+                             "NH4_TEMPERATURE_HIGH_FRACTION"},
+                            s.NH4_TEMPERATURE_LOW, s.NH4_TEMPERATURE_HIGH, s.NH4_TEMPERATURE_LOW_FRACTION,
+                            s.NH4_TEMPERATURE_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_26", "(//(8X,2F8.0))",
              CardTargets().per_item(nw, s.DENITRIFICATION_RATE, s.NO3_SEDIMENT_UPTAKE_RATE));
   cards.read("COEFFICIENT_CARD_27", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.NO3_TEMPERATURE_LOW, s.NO3_TEMPERATURE_HIGH, s.NO3_TEMPERATURE_LOW_FRACTION,
                                     s.NO3_TEMPERATURE_HIGH_FRACTION));
+  if (computed)
+    require_waterbody_limbs(cards, nw,
+                            {1, 3, "NO3_TEMPERATURE_LOW", "NO3_TEMPERATURE_HIGH", "NO3_TEMPERATURE_LOW_FRACTION",
+                             "NO3_TEMPERATURE_HIGH_FRACTION"},
+                            s.NO3_TEMPERATURE_LOW, s.NO3_TEMPERATURE_HIGH, s.NO3_TEMPERATURE_LOW_FRACTION,
+                            s.NO3_TEMPERATURE_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_28", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.DSI_SEDIMENT_RELEASE, s.PBSI_SETTLING_VELOCITY, s.PBSI_DECAY_RATE,
                                     s.DSI_SETTLING_VELOCITY));
@@ -175,6 +263,12 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("COEFFICIENT_CARD_36", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.SEDIMENT_TEMPERATURE_LOW, s.SEDIMENT_TEMPERATURE_HIGH,
                                     s.SEDIMENT_TEMPERATURE_LOW_FRACTION, s.SEDIMENT_TEMPERATURE_HIGH_FRACTION));
+  if (computed)
+    require_waterbody_limbs(cards, nw,
+                            {1, 3, "SEDIMENT_TEMPERATURE_LOW", "SEDIMENT_TEMPERATURE_HIGH",
+                             "SEDIMENT_TEMPERATURE_LOW_FRACTION", "SEDIMENT_TEMPERATURE_HIGH_FRACTION"},
+                            s.SEDIMENT_TEMPERATURE_LOW, s.SEDIMENT_TEMPERATURE_HIGH,
+                            s.SEDIMENT_TEMPERATURE_LOW_FRACTION, s.SEDIMENT_TEMPERATURE_HIGH_FRACTION);
   cards.read("COEFFICIENT_CARD_37", "(//(8X,9F8.0))", CardTargets().list(s.SEGMENT_COUNT, s.SEDIMENT_OXYGEN_DEMAND));
   // The four coefficients have two implied decimals.
   cards.read("REAERATION_CARD", "(//(8X,A8,I8,4F8.2))",
