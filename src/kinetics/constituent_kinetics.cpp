@@ -61,7 +61,8 @@ void kinetics_dispatch(Run& run) {
       const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
       s.CONSTITUENT_INDEX = c;
       const ConstituentEntry& entry = e.constituent[static_cast<std::size_t>(c)];
-      if (entry.call != nullptr) entry.call(run, entry.group);
+      if (entry.single != nullptr) entry.single(run);
+      if (entry.group_entry != nullptr) entry.group_entry(run, entry.group);
     }
     if (s.CARBON_EQUILIBRIUM_ON(jw)) {
       e.inorganic_carbon(run);

@@ -52,8 +52,8 @@ void switches_and_decay(ModelState& s, const KineticsFamily& f, Index jw, Index 
     s.ANOXIC_SWITCH(k, i) = at_or_above_zero(limit - oxygen);
     const real o = at_or_above_zero(oxygen - OXYGEN_PRESENT_LIMIT);
     s.OXYGEN_PRESENT_SWITCH(k, i) = o;
-    s.SEDIMENT_DECAY_FLUX(k, i) = f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * s.SEDIMENT_DECAY_RATE(jw) *
-                                  s.SEDIMENT_CONC(k, i) * o;
+    s.SEDIMENT_DECAY_FLUX(k, i) =
+        f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * s.SEDIMENT_DECAY_RATE(jw) * s.SEDIMENT_CONC(k, i) * o;
     s.NH4_NITRIFICATION_FLUX(k, i) =
         f.NH4_TEMPERATURE_MULTIPLIER(k, i) * s.NITRIFICATION_RATE(jw) * s.NH4(k, i) * s.AEROBIC_SWITCH(k, i);
     s.NO3_DENITRIFICATION_FLUX(k, i) =
@@ -70,8 +70,8 @@ void switches_and_decay(ModelState& s, const KineticsFamily& f, Index jw, Index 
   // The groups are summed in group order in every cell.
   for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc)
     for (Index k = kt; k <= kb; ++k) {
-      const real rate = temperature_factor(s.CBOD_TEMPERATURE_COEFF(jc), s.T2(k, i)) *
-                        s.CBOD_REFERENCE_DECAY_RATE(jc) * s.OXYGEN_PRESENT_SWITCH(k, i);
+      const real rate = temperature_factor(s.CBOD_TEMPERATURE_COEFF(jc), s.T2(k, i)) * s.CBOD_REFERENCE_DECAY_RATE(jc) *
+                        s.OXYGEN_PRESENT_SWITCH(k, i);
       s.CBOD_DECAY_RATE(k, i, jc) = rate;
       s.CBOD_DECAY_FLUX(k, i) += rate * s.CBOD(k, i, jc);
     }
@@ -129,8 +129,8 @@ real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1
 void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
   const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
-  const real l0 = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) /
-                  s.ALGAE_SATURATING_LIGHT(ja);
+  const real l0 =
+      (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / s.ALGAE_SATURATING_LIGHT(ja);
   const real w = s.ALGAE_SETTLING_VELOCITY(ja);
   const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
   const ArrayRef<real, 2>& b = s.WIDTH;
@@ -160,13 +160,14 @@ void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, In
     const real light = steele_light_limit(l_top, l_bottom, g, depth, h);
     s.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
 
-    const real dissolved_p = (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
+    const real dissolved_p =
+        (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
     const real nitrogen = s.NH4(k, i) + s.NO3(k, i);
     s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = nutrient_limit(dissolved_p, s.ALGAE_HALF_SAT_P(ja));
     s.ALGAL_NITROGEN_LIMIT(k, i, ja) = nutrient_limit(nitrogen, s.ALGAE_HALF_SAT_N(ja));
     s.ALGAL_SILICA_LIMIT(k, i, ja) = nutrient_limit(s.DSI(k, i), s.ALGAE_HALF_SAT_SI(ja));
-    const real limit = std::min({s.ALGAL_SILICA_LIMIT(k, i, ja), light, s.ALGAL_NITROGEN_LIMIT(k, i, ja),
-                                 s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja)});
+    const real limit = std::min(
+        {s.ALGAL_SILICA_LIMIT(k, i, ja), light, s.ALGAL_NITROGEN_LIMIT(k, i, ja), s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja)});
 
     // Growth the step's nutrients can supply (the total phosphate).
     const real cap = std::min(nitrogen / (s.DLT * s.ALGAE_N_FRACTION(ja) * a(k, i) + DIVISION_GUARD),
@@ -187,8 +188,8 @@ void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, In
       settling = w < 0.0 ? -w * a(kt + 1, i) * b(kt + 1, i) * s.SEGMENT_LENGTH(i) / s.SEGMENT_WORK_H(i)
                          : -w * a(kt, i) * b(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
     } else {
-      settling = w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h)
-                         : w * (a(k - 1, i) - a(k, i)) / h;
+      settling =
+          w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h) : w * (a(k - 1, i) - a(k, i)) / h;
     }
     s.ALGAL_CELL_SETTLING_RATE(k, i, ja) = settling;
   }

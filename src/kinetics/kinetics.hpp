@@ -27,12 +27,13 @@ namespace kv::kinetics {
 using Entry = void (*)(Run& run);
 using NumberedEntry = void (*)(Run& run, integer number);
 
-// The entry of one constituent number and its argument: the group number for
-// a generic constituent or a group (its number minus the first number of its
-// group plus 1), unused otherwise. No entry for dissolved solids, inorganic
-// carbon and alkalinity.
+// The entry of one constituent number: an entry of its own (the single
+// constituents), or a group entry with the group number (a generic
+// constituent or a group: its number minus the first number of its group
+// plus 1). Neither for dissolved solids, inorganic carbon and alkalinity.
 struct ConstituentEntry {
-  NumberedEntry call = nullptr;
+  Entry single = nullptr;
+  NumberedEntry group_entry = nullptr;
   integer group = 0;
 };
 
@@ -46,8 +47,8 @@ struct Entries {
   // In every step: the sediment compartment, and each epiphyton group.
   Entry sediment = nullptr;
   NumberedEntry epiphyton = nullptr;
-  // The join source of constituent n at a branch end that is an internal head
-  // at a segment of another waterbody (upstream, downstream).
+  // The join routines of constituent n at a branch end that is an internal
+  // head at a segment of another waterbody (upstream, downstream).
   NumberedEntry upstream_join = nullptr;
   NumberedEntry downstream_join = nullptr;
 };
@@ -108,8 +109,8 @@ inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuati
 // Ends a loop over the segments of the current branch: SEGMENT_INDEX one past
 // the last segment, or the first segment when the branch has none.
 inline void leave_segment_counter(ModelState& s) {
-  s.SEGMENT_INDEX = s.BRANCH_LAST_SEGMENT >= s.BRANCH_FIRST_SEGMENT ? s.BRANCH_LAST_SEGMENT + 1
-                                                                     : s.BRANCH_FIRST_SEGMENT;
+  s.SEGMENT_INDEX =
+      s.BRANCH_LAST_SEGMENT >= s.BRANCH_FIRST_SEGMENT ? s.BRANCH_LAST_SEGMENT + 1 : s.BRANCH_FIRST_SEGMENT;
 }
 
 // ---- Entries of the family ------------------------------------------------
@@ -149,7 +150,7 @@ void inorganic_carbon_kinetics(Run& run);
 void ph_carbonate_equilibrium(Run& run);
 void sediment_kinetics(Run& run);
 void epiphyton_kinetics(Run& run, integer je);
-// The join sources of constituent c (the joins between waterbodies).
+// The join routines of constituent c (the joins between waterbodies).
 void upstream_join_concentration(Run& run, integer c);
 void downstream_join_concentration(Run& run, integer c);
 

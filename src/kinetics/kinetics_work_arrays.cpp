@@ -3,12 +3,11 @@
 // family and cleared to 0, and the table of its entries, one per constituent
 // number of the axis. Reads the dimensions and the constituent axis; writes
 // only the family data of the run.
-#include "kinetics/kinetics.hpp"
-
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 
+#include "kinetics/kinetics.hpp"
 #include "run/stages.hpp"
 
 namespace kv {
@@ -22,22 +21,22 @@ namespace {
 // and numbers do not overlap, so each number has at most one entry.
 ConstituentEntry entry_of(const ModelState& s, integer n) {
   auto in = [n](integer first, integer last) { return first <= n && n <= last; };
-  if (n == s.PO4_INDEX) return {[](Run& r, integer) { phosphate_kinetics(r); }};
-  if (n == s.NH4_INDEX) return {[](Run& r, integer) { ammonium_kinetics(r); }};
-  if (n == s.NO3_INDEX) return {[](Run& r, integer) { nitrate_kinetics(r); }};
-  if (n == s.DSI_INDEX) return {[](Run& r, integer) { dissolved_silica_kinetics(r); }};
-  if (n == s.PBSI_INDEX) return {[](Run& r, integer) { particulate_silica_kinetics(r); }};
-  if (n == s.FE_INDEX) return {[](Run& r, integer) { iron_kinetics(r); }};
-  if (n == s.LDOM_INDEX) return {[](Run& r, integer) { labile_dom_kinetics(r); }};
-  if (n == s.RDOM_INDEX) return {[](Run& r, integer) { refractory_dom_kinetics(r); }};
-  if (n == s.LPOM_INDEX) return {[](Run& r, integer) { labile_pom_kinetics(r); }};
-  if (n == s.RPOM_INDEX) return {[](Run& r, integer) { refractory_pom_kinetics(r); }};
-  if (n == s.DO_INDEX) return {[](Run& r, integer) { dissolved_oxygen_kinetics(r); }};
-  if (in(2, s.GENERIC_LAST_INDEX)) return {generic_constituent_kinetics, n - 1};
+  if (n == s.PO4_INDEX) return {phosphate_kinetics};
+  if (n == s.NH4_INDEX) return {ammonium_kinetics};
+  if (n == s.NO3_INDEX) return {nitrate_kinetics};
+  if (n == s.DSI_INDEX) return {dissolved_silica_kinetics};
+  if (n == s.PBSI_INDEX) return {particulate_silica_kinetics};
+  if (n == s.FE_INDEX) return {iron_kinetics};
+  if (n == s.LDOM_INDEX) return {labile_dom_kinetics};
+  if (n == s.RDOM_INDEX) return {refractory_dom_kinetics};
+  if (n == s.LPOM_INDEX) return {labile_pom_kinetics};
+  if (n == s.RPOM_INDEX) return {refractory_pom_kinetics};
+  if (n == s.DO_INDEX) return {dissolved_oxygen_kinetics};
+  if (in(2, s.GENERIC_LAST_INDEX)) return {nullptr, generic_constituent_kinetics, n - 1};
   if (in(s.SUSPENDED_SOLIDS_FIRST_INDEX, s.SUSPENDED_SOLIDS_LAST_INDEX))
-    return {suspended_solids_kinetics, n - s.SUSPENDED_SOLIDS_FIRST_INDEX + 1};
-  if (in(s.ALGAE_FIRST_INDEX, s.ALGAE_LAST_INDEX)) return {algae_kinetics, n - s.ALGAE_FIRST_INDEX + 1};
-  if (in(s.CBOD_FIRST_INDEX, s.CBOD_LAST_INDEX)) return {cbod_kinetics, n - s.CBOD_FIRST_INDEX + 1};
+    return {nullptr, suspended_solids_kinetics, n - s.SUSPENDED_SOLIDS_FIRST_INDEX + 1};
+  if (in(s.ALGAE_FIRST_INDEX, s.ALGAE_LAST_INDEX)) return {nullptr, algae_kinetics, n - s.ALGAE_FIRST_INDEX + 1};
+  if (in(s.CBOD_FIRST_INDEX, s.CBOD_LAST_INDEX)) return {nullptr, cbod_kinetics, n - s.CBOD_FIRST_INDEX + 1};
   return {};
 }
 
@@ -73,7 +72,8 @@ void allocate_kinetics_arrays(Run& run) {
 
   kinetics::Entries& e = k->entries;
   e.constituent.assign(static_cast<std::size_t>(std::max<integer>(s.CONSTITUENT_COUNT, 0)) + 1, {});
-  for (integer n = 1; n <= s.CONSTITUENT_COUNT; ++n) e.constituent[static_cast<std::size_t>(n)] = kinetics::entry_of(s, n);
+  for (integer n = 1; n <= s.CONSTITUENT_COUNT; ++n)
+    e.constituent[static_cast<std::size_t>(n)] = kinetics::entry_of(s, n);
   e.inorganic_carbon = kinetics::inorganic_carbon_kinetics;
   e.ph_carbonate = kinetics::ph_carbonate_equilibrium;
   e.sediment = kinetics::sediment_kinetics;

@@ -3,7 +3,7 @@
 // (zero from the start values). Each is replaced by the file of its process:
 // the nutrients (phosphate, ammonium, nitrate, silica, iron), organic matter
 // and CBOD, algae and epiphyton, the sediment compartment, dissolved oxygen,
-// inorganic carbon and pH; the join sources by the joins between waterbodies.
+// inorganic carbon and pH; the join routines by the joins between waterbodies.
 #include "kinetics/kinetics.hpp"
 
 namespace kv::kinetics {

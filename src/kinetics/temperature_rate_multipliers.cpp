@@ -21,31 +21,30 @@ namespace kv::kinetics {
 
 namespace {
 
-struct RisingLimb {
-  real t1, k1, gamma;
-  RisingLimb(real t_low, real t_high, real k_low, real k_high)
-      : t1(t_low), k1(k_low), gamma(std::log(k_high * (1.0 - k_low) / (k_low * (1.0 - k_high))) / (t_high - t_low)) {}
-  real operator()(real t) const {
-    const real e = std::exp(gamma * (t - t1));
-    return k1 * e / (1.0 + k1 * e - k1);
+// A limb as a function of the temperature. A falling limb is the rising limb
+// of the mirrored temperature -T through (-T4, K4) and (-T3, K3): its gamma
+// is gamma2 and its exponent gamma2 ((-T) - (-T4)) = gamma2 (T4 - T), the
+// same numbers as the falling formula.
+struct Limb {
+  real t1, k1, gamma, sign;
+  static Limb rising(real t_low, real t_high, real k_low, real k_high) {
+    return {t_low, k_low, std::log(k_high * (1.0 - k_low) / (k_low * (1.0 - k_high))) / (t_high - t_low), 1.0};
   }
-};
-
-struct FallingLimb {
-  real t4, k4, gamma;
-  FallingLimb(real t_low, real t_high, real k_low, real k_high)
-      : t4(t_high), k4(k_high), gamma(std::log(k_low * (1.0 - k_high) / (k_high * (1.0 - k_low))) / (t_high - t_low)) {}
+  static Limb falling(real t_low, real t_high, real k_low, real k_high) {
+    Limb mirrored = rising(-t_high, -t_low, k_high, k_low);
+    mirrored.sign = -1.0;
+    return mirrored;
+  }
   real operator()(real t) const {
-    const real e = std::exp(gamma * (t4 - t));
-    return k4 * e / (1.0 + k4 * e - k4);
+    const real e = std::exp(gamma * (sign * t - t1));
+    return k1 * e / (1.0 + k1 * e - k1);
   }
 };
 
 // One group's rising limb, falling limb and product over the active cells of
 // column i, from layer kt down to kb.
-void group_column(const ArrayRef<real, 2>& t2, Index i, Index kt, Index kb, const RisingLimb& rise,
-                  const FallingLimb& fall, const ArrayRef<real, 2>& rising, const ArrayRef<real, 2>& falling,
-                  const ArrayRef<real, 2>& product) {
+void group_column(const ArrayRef<real, 2>& t2, Index i, Index kt, Index kb, const Limb& rise, const Limb& fall,
+                  const ArrayRef<real, 2>& rising, const ArrayRef<real, 2>& falling, const ArrayRef<real, 2>& product) {
   for (Index k = kt; k <= kb; ++k) {
     const real t = t2(k, i);
     rising(k, i) = rise(t);
@@ -61,14 +60,14 @@ void temperature_rate_multipliers(Run& run) {
   KineticsFamily& f = family(run);
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
-  const RisingLimb nitrification(s.NH4_TEMPERATURE_LOW(jw), s.NH4_TEMPERATURE_HIGH(jw),
-                                 s.NH4_TEMPERATURE_LOW_FRACTION(jw), s.NH4_TEMPERATURE_HIGH_FRACTION(jw));
-  const RisingLimb denitrification(s.NO3_TEMPERATURE_LOW(jw), s.NO3_TEMPERATURE_HIGH(jw),
-                                   s.NO3_TEMPERATURE_LOW_FRACTION(jw), s.NO3_TEMPERATURE_HIGH_FRACTION(jw));
-  const RisingLimb organic(s.OM_TEMPERATURE_LOW(jw), s.OM_TEMPERATURE_HIGH(jw), s.OM_TEMPERATURE_LOW_FRACTION(jw),
-                           s.OM_TEMPERATURE_HIGH_FRACTION(jw));
-  const RisingLimb sediment(s.SEDIMENT_TEMPERATURE_LOW(jw), s.SEDIMENT_TEMPERATURE_HIGH(jw),
-                            s.SEDIMENT_TEMPERATURE_LOW_FRACTION(jw), s.SEDIMENT_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb nitrification = Limb::rising(s.NH4_TEMPERATURE_LOW(jw), s.NH4_TEMPERATURE_HIGH(jw),
+                                          s.NH4_TEMPERATURE_LOW_FRACTION(jw), s.NH4_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb denitrification = Limb::rising(s.NO3_TEMPERATURE_LOW(jw), s.NO3_TEMPERATURE_HIGH(jw),
+                                            s.NO3_TEMPERATURE_LOW_FRACTION(jw), s.NO3_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb organic = Limb::rising(s.OM_TEMPERATURE_LOW(jw), s.OM_TEMPERATURE_HIGH(jw),
+                                    s.OM_TEMPERATURE_LOW_FRACTION(jw), s.OM_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb sediment = Limb::rising(s.SEDIMENT_TEMPERATURE_LOW(jw), s.SEDIMENT_TEMPERATURE_HIGH(jw),
+                                     s.SEDIMENT_TEMPERATURE_LOW_FRACTION(jw), s.SEDIMENT_TEMPERATURE_HIGH_FRACTION(jw));
 
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
@@ -81,22 +80,21 @@ void temperature_rate_multipliers(Run& run) {
     }
     for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
       group_column(s.T2, i, kt, kb,
-                   RisingLimb(s.ALGAE_TEMPERATURE_RISE_LOW(ja), s.ALGAE_TEMPERATURE_RISE_HIGH(ja),
-                              s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(ja)),
-                   FallingLimb(s.ALGAE_TEMPERATURE_FALL_LOW(ja), s.ALGAE_TEMPERATURE_FALL_HIGH(ja),
-                               s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(ja)),
+                   Limb::rising(s.ALGAE_TEMPERATURE_RISE_LOW(ja), s.ALGAE_TEMPERATURE_RISE_HIGH(ja),
+                                s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(ja)),
+                   Limb::falling(s.ALGAE_TEMPERATURE_FALL_LOW(ja), s.ALGAE_TEMPERATURE_FALL_HIGH(ja),
+                                 s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(ja)),
                    f.ALGAL_RISING_LIMB_MULTIPLIER.plane(ja), f.ALGAL_FALLING_LIMB_MULTIPLIER.plane(ja),
                    f.ALGAL_TEMPERATURE_MULTIPLIER.plane(ja));
     for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
-      group_column(s.T2, i, kt, kb,
-                   RisingLimb(s.EPIPHYTON_TEMPERATURE_RISE_LOW(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH(je),
-                              s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION(je),
-                              s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION(je)),
-                   FallingLimb(s.EPIPHYTON_TEMPERATURE_FALL_LOW(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH(je),
-                               s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION(je),
-                               s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION(je)),
-                   f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je), f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je),
-                   f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je));
+      group_column(
+          s.T2, i, kt, kb,
+          Limb::rising(s.EPIPHYTON_TEMPERATURE_RISE_LOW(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH(je),
+                       s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION(je)),
+          Limb::falling(s.EPIPHYTON_TEMPERATURE_FALL_LOW(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH(je),
+                        s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION(je)),
+          f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je), f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je),
+          f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je));
   }
   leave_segment_counter(s);
 }

@@ -75,10 +75,10 @@ TEST(KineticRates, OxygenSwitchesAtTheirLimitsGateTheDecays) {
     EXPECT_EQ(s.ANOXIC_SWITCH(k, 2), c.anoxic);
     EXPECT_EQ(s.OXYGEN_PRESENT_SWITCH(k, 2), c.present);
     // multiplier x rate x concentration x switch
-    EXPECT_NEAR(s.NH4_NITRIFICATION_FLUX(k, 2), 3e-6 * c.aerobic, 1e-18);      // 0.5 x 2e-6 x 3
-    EXPECT_NEAR(s.NO3_DENITRIFICATION_FLUX(k, 2), 2e-6 * c.anoxic, 1e-18);     // 0.25 x 4e-6 x 2
-    EXPECT_NEAR(s.SEDIMENT_DECAY_FLUX(k, 2), 8e-6 * c.present, 1e-18);         // 0.8 x 1e-6 x 10
-    EXPECT_NEAR(s.LDOM_DECAY_FLUX(k, 2), 4e-7 * c.present, 1e-18);             // 0.4 x 1e-6
+    EXPECT_NEAR(s.NH4_NITRIFICATION_FLUX(k, 2), 3e-6 * c.aerobic, 1e-18);   // 0.5 x 2e-6 x 3
+    EXPECT_NEAR(s.NO3_DENITRIFICATION_FLUX(k, 2), 2e-6 * c.anoxic, 1e-18);  // 0.25 x 4e-6 x 2
+    EXPECT_NEAR(s.SEDIMENT_DECAY_FLUX(k, 2), 8e-6 * c.present, 1e-18);      // 0.8 x 1e-6 x 10
+    EXPECT_NEAR(s.LDOM_DECAY_FLUX(k, 2), 4e-7 * c.present, 1e-18);          // 0.4 x 1e-6
     EXPECT_NEAR(s.RDOM_DECAY_FLUX(k, 2), 8e-7 * c.present, 1e-18);
     EXPECT_NEAR(s.LPOM_DECAY_FLUX(k, 2), 1.2e-6 * c.present, 1e-18);
     EXPECT_NEAR(s.RPOM_DECAY_FLUX(k, 2), 1.6e-6 * c.present, 1e-18);

@@ -63,4 +63,26 @@ inline std::unique_ptr<kv::Run> kinetics_grid(Dimensions d, const std::vector<in
   return run;
 }
 
+// Every limb of every temperature multiplier flat at `value` (its two points
+// at the same value, 0 and 10 deg C apart), so that every multiplier is
+// `value` and every group product value^2.
+inline void flat_limbs(kv::ModelState& s, double value) {
+  for (int jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+    for (auto* limb :
+         {&s.OM_TEMPERATURE_HIGH, &s.NH4_TEMPERATURE_HIGH, &s.NO3_TEMPERATURE_HIGH, &s.SEDIMENT_TEMPERATURE_HIGH})
+      (*limb)(jw) = 10.0;
+  for (auto* k : {&s.OM_TEMPERATURE_LOW_FRACTION, &s.OM_TEMPERATURE_HIGH_FRACTION, &s.NH4_TEMPERATURE_LOW_FRACTION,
+                  &s.NH4_TEMPERATURE_HIGH_FRACTION, &s.NO3_TEMPERATURE_LOW_FRACTION, &s.NO3_TEMPERATURE_HIGH_FRACTION,
+                  &s.SEDIMENT_TEMPERATURE_LOW_FRACTION, &s.SEDIMENT_TEMPERATURE_HIGH_FRACTION})
+    k->fill(value);
+  for (auto* t : {&s.ALGAE_TEMPERATURE_RISE_HIGH, &s.ALGAE_TEMPERATURE_FALL_HIGH, &s.EPIPHYTON_TEMPERATURE_RISE_HIGH,
+                  &s.EPIPHYTON_TEMPERATURE_FALL_HIGH})
+    t->fill(10.0);
+  for (auto* k : {&s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION, &s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION,
+                  &s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION, &s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION,
+                  &s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION, &s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION,
+                  &s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION, &s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION})
+    k->fill(value);
+}
+
 }  // namespace kvtest
