@@ -272,7 +272,7 @@ TEST_P(ConstituentBoundaryTerms, AddTheirTermsAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConstituentBoundaryTerms, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The head fluxes are recorded per layer for the end of the step.
 TEST(ConstituentBoundaryTermsHeads, RecordTheirLayerFluxes) {

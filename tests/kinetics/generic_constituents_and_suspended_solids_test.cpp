@@ -73,7 +73,7 @@ TEST_P(GenericConstituentKinetics, DecayAndSettlingPerCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GenericConstituentKinetics, ::testing::ValuesIn(kGeneric),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A single-layer column 1.5 m deep whose surface cell is 20 m wide (area
 // 30 m^2): the term is -w C / h, so the explicit step C + dt x term of a
