@@ -1,6 +1,5 @@
-// Checks shared by the time-control, structure and point cards: numbers that
-// later stages use as indices, and values the run divides by or takes the
-// logarithm of.
+// Checks shared by the control cards: numbers that later stages use as
+// indices, and reals the run divides by or takes the logarithm of.
 #pragma once
 
 #include <charconv>
@@ -43,11 +42,17 @@ inline void refuse_real(const CardReader& cards, double value, int field, std::s
   const long whole = value >= -1.0e15 && value <= 1.0e15 ? static_cast<long>(value) : 0;
   std::string why(reason);
   if (static_cast<double>(whole) != value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    why = "(" + std::string(text, end) + ") " + why;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    why = "(" + std::string(digits, end) + ") " + why;
   }
   cards.require(false, whole, field, name, why, item);
+}
+
+// A real that must meet a condition, with the reason in words.
+inline void require_real(const CardReader& cards, bool ok, double value, int field, std::string_view name,
+                         std::string_view why, long item = 0) {
+  if (!ok) refuse_real(cards, value, field, name, why, item);
 }
 
 // A real that must lie above a bound (a divisor, a step, a height whose

@@ -3,10 +3,15 @@
 // kinetic-flux output switches, the initial concentrations, the output and
 // inflow switch matrices, light extinction and every kinetic coefficient.
 // Rates are kept per day as read; they are held per second from a later stage.
+// When the constituents are computed, the logistic limbs of the temperature
+// multipliers are checked as they are read.
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
+#include "input/control_cards_checks.hpp"
 #include "run/run.hpp"
 
 namespace kv::input {
@@ -35,6 +40,47 @@ void read_epiphyton_groups(Run& run, CardReader& cards, std::string_view card, s
     cards.read(card, g == 1 ? first_layout : next_layout, CardTargets().list(s.WATERBODY_COUNT, values.plane(g)));
 }
 
+// One logistic limb of a temperature multiplier: its two temperatures, deg C,
+// and the multiplier values at them, named by the prefix of the four arrays.
+struct Limb {
+  ArrayRef<real, 1> low, high, low_fraction, high_fraction;
+  std::string_view prefix;
+};
+#define KV_LIMB(s, PREFIX) \
+  Limb { s.PREFIX##_LOW, s.PREFIX##_HIGH, s.PREFIX##_LOW_FRACTION, s.PREFIX##_HIGH_FRACTION, #PREFIX }
+
+// A card of temperature limbs, one line per item: the two temperatures of
+// each limb in turn, then the two values of each limb in turn. When the
+// constituents are computed every limb is checked: it takes the logarithm of
+// k_high (1 - k_low) / (k_low (1 - k_high)) and divides by t_high - t_low, so
+// both values must lie strictly between 0 and 1 and the temperatures differ.
+template <std::size_t M>
+void read_limb_card(CardReader& cards, std::string_view card, std::string_view layout, Index items, bool check,
+                    const std::array<Limb, M>& limbs) {
+  cards.read(card, layout, CardTargets().for_items(items, [&](Index i, CardTargets& t) {
+    for (const Limb& l : limbs) t.once(&l.low(i), &l.high(i));
+    for (const Limb& l : limbs) t.once(&l.low_fraction(i), &l.high_fraction(i));
+  }));
+  if (!check) return;
+  const char* const open_unit = "must lie strictly between 0 and 1";
+  for (Index i = 1; i <= items; ++i)
+    for (std::size_t j = 0; j < M; ++j) {
+      const Limb& l = limbs[j];
+      const std::string name(l.prefix);
+      const int low_field = static_cast<int>(2 * j + 1);
+      const int fraction_field = static_cast<int>(2 * (M + j) + 1);
+      const long item = static_cast<long>(i);
+      require_real(cards, 0.0 < l.low_fraction(i) && l.low_fraction(i) < 1.0, l.low_fraction(i), fraction_field,
+                   name + "_LOW_FRACTION", open_unit, item);
+      require_real(cards, 0.0 < l.high_fraction(i) && l.high_fraction(i) < 1.0, l.high_fraction(i),
+                   fraction_field + 1, name + "_HIGH_FRACTION", open_unit, item);
+      require_real(cards, l.high(i) != l.low(i), l.high(i), low_field + 1, name + "_HIGH",
+                   "must differ from the lower temperature of its limb (field " + std::to_string(low_field) + ", " +
+                       name + "_LOW)",
+                   item);
+    }
+}
+
 }  // namespace
 
 void read_constituent_cards(Run& run, CardReader& cards) {
@@ -47,8 +93,10 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("CONSTITUENT_CONTROL_CARD", "(//8X,2A8,I8)",
              CardTargets().once(&s.CONSTITUENTS_SWITCH, &s.LIMITING_FACTOR_SWITCH, &s.CONSTITUENT_UPDATE_INTERVAL));
   // Kinetics run when the step count is a multiple of the interval; the
-  // interval is used only when the constituents are computed.
-  if (s.CONSTITUENTS_SWITCH == "      ON")
+  // interval and the kinetic coefficients are used only when the constituents
+  // are computed.
+  const bool computed = s.CONSTITUENTS_SWITCH == "      ON";
+  if (computed)
     cards.require(s.CONSTITUENT_UPDATE_INTERVAL >= 1, s.CONSTITUENT_UPDATE_INTERVAL, 3,
                   "CONSTITUENT_UPDATE_INTERVAL", "must be 1 or more when the constituents are computed");
 
@@ -94,11 +142,8 @@ void read_constituent_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(na, s.ALGAE_GROWTH_RATE, s.ALGAE_RESPIRATION_RATE, s.ALGAE_EXCRETION_RATE,
                                     s.ALGAE_MORTALITY_RATE, s.ALGAE_SETTLING_VELOCITY, s.ALGAE_HALF_SAT_P,
                                     s.ALGAE_HALF_SAT_N, s.ALGAE_HALF_SAT_SI, s.ALGAE_SATURATING_LIGHT));
-  cards.read("COEFFICIENT_CARD_05", "(//(8X,8F8.0))",
-             CardTargets().per_item(na, s.ALGAE_TEMPERATURE_RISE_LOW, s.ALGAE_TEMPERATURE_RISE_HIGH,
-                                    s.ALGAE_TEMPERATURE_FALL_LOW, s.ALGAE_TEMPERATURE_FALL_HIGH,
-                                    s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION,
-                                    s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION, s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION));
+  read_limb_card<2>(cards, "COEFFICIENT_CARD_05", "(//(8X,8F8.0))", na, computed,
+                    {KV_LIMB(s, ALGAE_TEMPERATURE_RISE), KV_LIMB(s, ALGAE_TEMPERATURE_FALL)});
   cards.read("COEFFICIENT_CARD_06", "(//(8X,6F8.0,I8,F8.0))",
              CardTargets().per_item(na, s.ALGAE_P_FRACTION, s.ALGAE_N_FRACTION, s.ALGAE_C_FRACTION,
                                     s.ALGAE_SI_FRACTION, s.ALGAE_CHLOROPHYLL_RATIO, s.ALGAE_MORTALITY_POM_FRACTION,
@@ -116,13 +161,8 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("COEFFICIENT_CARD_14", "(//(8X,2F8.0,I8,F8.0))",
              CardTargets().per_item(ne, s.EPIPHYTON_SATURATING_LIGHT, s.EPIPHYTON_HALF_SAT_BIOMASS,
                                     s.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION, s.EPIPHYTON_AMMONIUM_PREFERENCE_HALF_SAT));
-  cards.read("COEFFICIENT_CARD_15", "(//(8X,8F8.0))",
-             CardTargets().per_item(ne, s.EPIPHYTON_TEMPERATURE_RISE_LOW, s.EPIPHYTON_TEMPERATURE_RISE_HIGH,
-                                    s.EPIPHYTON_TEMPERATURE_FALL_LOW, s.EPIPHYTON_TEMPERATURE_FALL_HIGH,
-                                    s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION,
-                                    s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION,
-                                    s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION,
-                                    s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION));
+  read_limb_card<2>(cards, "COEFFICIENT_CARD_15", "(//(8X,8F8.0))", ne, computed,
+                    {KV_LIMB(s, EPIPHYTON_TEMPERATURE_RISE), KV_LIMB(s, EPIPHYTON_TEMPERATURE_FALL)});
   cards.read("COEFFICIENT_CARD_16", "(//(8X,6F8.0))",
              CardTargets().per_item(ne, s.EPIPHYTON_P_FRACTION, s.EPIPHYTON_N_FRACTION, s.EPIPHYTON_C_FRACTION,
                                     s.EPIPHYTON_SI_FRACTION, s.EPIPHYTON_TO_DERIVED_RATIO,
@@ -134,9 +174,7 @@ void read_constituent_cards(Run& run, CardReader& cards) {
                                     s.POM_SETTLING_VELOCITY));
   cards.read("COEFFICIENT_CARD_19", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.OM_P_FRACTION, s.OM_N_FRACTION, s.OM_C_FRACTION, s.OM_SI_FRACTION));
-  cards.read("COEFFICIENT_CARD_20", "(//(8X,4F8.0))",
-             CardTargets().per_item(nw, s.OM_TEMPERATURE_LOW, s.OM_TEMPERATURE_HIGH, s.OM_TEMPERATURE_LOW_FRACTION,
-                                    s.OM_TEMPERATURE_HIGH_FRACTION));
+  read_limb_card<1>(cards, "COEFFICIENT_CARD_20", "(//(8X,4F8.0))", nw, computed, {KV_LIMB(s, OM_TEMPERATURE)});
   cards.read("COEFFICIENT_CARD_21", "(//(8X,3F8.0))",
              CardTargets().per_item(s.CBOD_GROUP_COUNT, s.CBOD_REFERENCE_DECAY_RATE, s.CBOD_TEMPERATURE_COEFF,
                                     s.CBOD_O2_RATIO));
@@ -146,14 +184,10 @@ void read_constituent_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(nw, s.PO4_SEDIMENT_RELEASE, s.PO4_PARTITION_COEFFICIENT));
   cards.read("COEFFICIENT_CARD_24", "(//(8X,2F8.0))",
              CardTargets().per_item(nw, s.NH4_SEDIMENT_RELEASE, s.NITRIFICATION_RATE));
-  cards.read("COEFFICIENT_CARD_25", "(//(8X,4F8.0))",
-             CardTargets().per_item(nw, s.NH4_TEMPERATURE_LOW, s.NH4_TEMPERATURE_HIGH, s.NH4_TEMPERATURE_LOW_FRACTION,
-                                    s.NH4_TEMPERATURE_HIGH_FRACTION));
+  read_limb_card<1>(cards, "COEFFICIENT_CARD_25", "(//(8X,4F8.0))", nw, computed, {KV_LIMB(s, NH4_TEMPERATURE)});
   cards.read("COEFFICIENT_CARD_26", "(//(8X,2F8.0))",
              CardTargets().per_item(nw, s.DENITRIFICATION_RATE, s.NO3_SEDIMENT_UPTAKE_RATE));
-  cards.read("COEFFICIENT_CARD_27", "(//(8X,4F8.0))",
-             CardTargets().per_item(nw, s.NO3_TEMPERATURE_LOW, s.NO3_TEMPERATURE_HIGH, s.NO3_TEMPERATURE_LOW_FRACTION,
-                                    s.NO3_TEMPERATURE_HIGH_FRACTION));
+  read_limb_card<1>(cards, "COEFFICIENT_CARD_27", "(//(8X,4F8.0))", nw, computed, {KV_LIMB(s, NO3_TEMPERATURE)});
   cards.read("COEFFICIENT_CARD_28", "(//(8X,4F8.0))",
              CardTargets().per_item(nw, s.DSI_SEDIMENT_RELEASE, s.PBSI_SETTLING_VELOCITY, s.PBSI_DECAY_RATE,
                                     s.DSI_SETTLING_VELOCITY));
@@ -172,14 +206,15 @@ void read_constituent_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(nw, s.SEDIMENT_COMPUTE_SWITCH, s.SEDIMENT_OUTPUT_SWITCH,
                                     s.SEDIMENT_INITIAL_CONCENTRATION, s.SEDIMENT_DECAY_RATE, s.SOD_SCALE_FACTOR,
                                     s.SEDIMENT_INITIAL_SCALE_FACTOR));
-  cards.read("COEFFICIENT_CARD_36", "(//(8X,4F8.0))",
-             CardTargets().per_item(nw, s.SEDIMENT_TEMPERATURE_LOW, s.SEDIMENT_TEMPERATURE_HIGH,
-                                    s.SEDIMENT_TEMPERATURE_LOW_FRACTION, s.SEDIMENT_TEMPERATURE_HIGH_FRACTION));
+  read_limb_card<1>(cards, "COEFFICIENT_CARD_36", "(//(8X,4F8.0))", nw, computed,
+                    {KV_LIMB(s, SEDIMENT_TEMPERATURE)});
   cards.read("COEFFICIENT_CARD_37", "(//(8X,9F8.0))", CardTargets().list(s.SEGMENT_COUNT, s.SEDIMENT_OXYGEN_DEMAND));
   // The four coefficients have two implied decimals.
   cards.read("REAERATION_CARD", "(//(8X,A8,I8,4F8.2))",
              CardTargets().per_item(nw, s.REAERATION_WATERBODY_TYPE, s.REAERATION_EQUATION, s.REAERATION_COEFF_A,
                                     s.REAERATION_COEFF_B, s.REAERATION_COEFF_C, s.REAERATION_COEFF_D));
 }
+
+#undef KV_LIMB
 
 }  // namespace kv::input

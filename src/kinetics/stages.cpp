@@ -4,8 +4,6 @@
 
 namespace kv {
 
-void allocate_kinetics_arrays(Run&) {}
-void constituent_kinetics(Run&) {}
 void derived_constituents(Run&) {}
 
 }  // namespace kv

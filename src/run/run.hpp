@@ -23,6 +23,7 @@ struct Run {
   io::Diagnostics diagnostics{units, state.WARNING_WRITTEN};
   std::unique_ptr<FamilyData> time_varying_inputs;
   std::unique_ptr<FamilyData> pipes;
+  std::unique_ptr<FamilyData> kinetics;
 
   Run() = default;
   Run(const Run&) = delete;

@@ -270,7 +270,8 @@ TEST(ConstituentCardsTenWaterbodies, RowsOfMoreThanNineValues) {
   t += "\nGroups\n               0       0       0       0       0\n";
   t += "\nDates\n               1\n";
 
-  t += skip("Constituents") + label("CST") + f8("ON") + f8("OFF") + f8("2") + "\n";
+  // The constituents are off: the blank kinetic coefficients are not checked.
+  t += skip("Constituents") + label("CST") + f8("OFF") + f8("OFF") + f8("2") + "\n";
   t += skip("Names");
   for (int jc = 1; jc <= nc; ++jc) t += f8("C" + std::to_string(jc)) + f8("ON") + "\n";
   t += skip("Derived");  // row j: "      ON" for waterbody 10 only
@@ -367,5 +368,65 @@ INSTANTIATE_TEST_SUITE_P(
                         "field 3 (CONSTITUENT_UPDATE_INTERVAL): the value -4 must be 1 or more when the "
                         "constituents are computed"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The logistic limbs of the temperature multipliers take the logarithm of
+// K2 (1 - K1) / (K1 (1 - K2)) and divide by the difference of their two
+// temperatures: a value at or beyond 0 or 1, or two equal temperatures, is
+// refused, each card by its own field, every limb of it.
+INSTANTIATE_TEST_SUITE_P(
+    TemperatureLimbs, ConstituentCardRefusals,
+    ::testing::Values(
+        kvtest::Refusal{"omfractionzero", "devices", kvtest::kConstituentPiece,
+                        "OM tmp       4.5     25.    0.12   0.985", "OM tmp       4.5     25.      0.   0.985",
+                        "COEFFICIENT_CARD_20 item 1",
+                        "field 3 (OM_TEMPERATURE_LOW_FRACTION): the value 0 must lie strictly between 0 and 1"},
+        kvtest::Refusal{"nh4equaltemperatures", "devices", kvtest::kConstituentPiece,
+                        "NH4 tmp      5.5     30.     0.1    0.98", "NH4 tmp      5.5     5.5     0.1    0.98",
+                        "COEFFICIENT_CARD_25 item 1",
+                        "field 2 (NH4_TEMPERATURE_HIGH): the value 5 (5.5) must differ from the lower temperature "
+                        "of its limb (field 1, NH4_TEMPERATURE_LOW)"},
+        kvtest::Refusal{"no3fractionnegative", "devices", kvtest::kConstituentPiece,
+                        "NO3 tmp       6.     31.    0.14    0.97", "NO3 tmp       6.     31.   -0.14    0.97",
+                        "COEFFICIENT_CARD_27 item 1",
+                        "field 3 (NO3_TEMPERATURE_LOW_FRACTION): the value 0 (-0.14) must lie strictly between 0 "
+                        "and 1"},
+        kvtest::Refusal{"sedimentfractionabove", "devices", kvtest::kConstituentPiece,
+                        "Sed tmp     4.25     28.    0.11    0.96", "Sed tmp     4.25     28.    0.11     1.2",
+                        "COEFFICIENT_CARD_36 item 1",
+                        "field 4 (SEDIMENT_TEMPERATURE_HIGH_FRACTION): the value 1 (1.2) must lie strictly between "
+                        "0 and 1"},
+        // The second algal group's falling limb.
+        kvtest::Refusal{"algalfallone", "devices", kvtest::kConstituentPiece,
+                        "Alg tmp       2.     10.     18.     30.    0.05    0.97    0.96    0.15",
+                        "Alg tmp       2.     10.     18.     30.    0.05    0.97    0.96      1.",
+                        "COEFFICIENT_CARD_05 item 2",
+                        "field 8 (ALGAE_TEMPERATURE_FALL_HIGH_FRACTION): the value 1 must lie strictly between 0 "
+                        "and 1"},
+        kvtest::Refusal{"algalriseequal", "devices", kvtest::kConstituentPiece,
+                        "Alg tmp       5.     20.     25.     35.     0.1    0.99    0.98    0.11",
+                        "Alg tmp      20.     20.     25.     35.     0.1    0.99    0.98    0.11",
+                        "COEFFICIENT_CARD_05 item 1",
+                        "field 2 (ALGAE_TEMPERATURE_RISE_HIGH): the value 20 must differ from the lower temperature "
+                        "of its limb (field 1, ALGAE_TEMPERATURE_RISE_LOW)"},
+        kvtest::Refusal{"epiphytonfallequal", "devices", kvtest::kConstituentPiece,
+                        "Epi tmp       4.     16.     22.     32.    0.12    0.96    0.95    0.13",
+                        "Epi tmp       4.     16.     22.     22.    0.12    0.96    0.95    0.13",
+                        "COEFFICIENT_CARD_15 item 1",
+                        "field 4 (EPIPHYTON_TEMPERATURE_FALL_HIGH): the value 22 must differ from the lower "
+                        "temperature of its limb (field 3, EPIPHYTON_TEMPERATURE_FALL_LOW)"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Without constituents the multipliers are never computed: a limb that would
+// be refused is read as it stands.
+TEST(ConstituentCardLimbs, AreNotCheckedWithoutConstituents) {
+  std::string control = kvtest::late_cards_file("devices");
+  control = kvtest::replace_line(control, "CST           ON      ON       4", "CST          OFF      ON       4");
+  control = kvtest::replace_line(control, "OM tmp       4.5     25.    0.12   0.985",
+                                 "OM tmp       4.5     4.5      1.      0.");
+  auto run = std::make_unique<kv::Run>();
+  EXPECT_EQ(kvtest::read_after_dimensions(*run, control, kvtest::read_late_groups), 0);
+  EXPECT_EQ(run->state.OM_TEMPERATURE_LOW_FRACTION(1), 1.0);
+  EXPECT_EQ(run->state.OM_TEMPERATURE_HIGH(1), 4.5);
+}
 
 }  // namespace

@@ -1,0 +1,218 @@
+// Kinetic process rates of every active cell of the current branch, from the
+// clipped concentrations (g/m^3), the new temperature T2 (deg C), the cell
+// geometry (m, m^2, m^3) and the temperature multipliers of the family.
+// In this order over the branch:
+//  1. the oxygen switches (1 or 0: dissolved oxygen at or above the anoxic
+//     limit OXYGEN_LIMIT, at or below it, at or above 1e-10 g/m^3) and the
+//     first-order decay fluxes of sediment, ammonium (nitrification), nitrate
+//     (denitrification), organic matter and CBOD, g/m^3/s; the CBOD decay
+//     rates, 1/s, with the factor theta^(T - 20);
+//  2. the sediment oxygen demand (g/m^2/s) of the segment spread over the
+//     cells that touch the bed, each cell taking the bed width it exposes
+//     (its width less that of the cell below) over its cross-sectional area,
+//     so that the cells of a column together take the demand over the
+//     surface width; a single-layer column takes it all in its surface cell;
+//  3. the partition of phosphate onto inorganic suspended solids and iron and
+//     the settling coefficients (1/s) of the sorbed phosphate, fluxes 1 and 2;
+//  4. per algal group, the light limit (the Steele function averaged over
+//     each layer, the light attenuated from the surface down the column), the
+//     phosphorus, nitrogen and silica limits (Monod, 1 for a half-saturation
+//     of 0), growth capped by the nutrients the step can supply, respiration,
+//     excretion and mortality (1/s) and the net settling term (g/m^3/s).
+// The surface cell takes its own thickness SURFACE_CELL_WORK_A, area
+// SURFACE_CELL_WORK_B and volume SEGMENT_WORK_H. Writes the switches, the
+// CBOD decay rates, INORGANIC_SUSPENDED_SOLIDS, the partition fractions, the
+// algal limits and rates, and kinetic fluxes 1, 2, 15, 27, 42-44, 47-49, 54,
+// 69 and 73; reads no concentration below the bottom cell except the one cell
+// that the rising-algae term of a bottom layer takes (the start-up keeps every
+// bottom layer above the last layer of the grid).
+#include <algorithm>
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+#include "state/constants.hpp"
+
+namespace kv::kinetics {
+
+namespace {
+
+// 0.5 + 0.5 sign: 1 when x >= 0, else 0.
+real at_or_above_zero(real x) { return x >= 0.0 ? 1.0 : 0.0; }
+
+// Dissolved oxygen at or above this, g/m^3, counts as present.
+constexpr real OXYGEN_PRESENT_LIMIT = 1.0e-10;
+
+// Step 1 for column i: switches, decay fluxes and CBOD decay.
+void switches_and_decay(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index i) {
+  const Index kb = s.BOTTOM_LAYER(i);
+  const real limit = s.OXYGEN_LIMIT;
+  for (Index k = kt; k <= kb; ++k) {
+    const real oxygen = s.DO(k, i);
+    s.AEROBIC_SWITCH(k, i) = at_or_above_zero(oxygen - limit);
+    s.ANOXIC_SWITCH(k, i) = at_or_above_zero(limit - oxygen);
+    const real o = at_or_above_zero(oxygen - OXYGEN_PRESENT_LIMIT);
+    s.OXYGEN_PRESENT_SWITCH(k, i) = o;
+    s.SEDIMENT_DECAY_FLUX(k, i) =
+        f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * s.SEDIMENT_DECAY_RATE(jw) * s.SEDIMENT_CONC(k, i) * o;
+    s.NH4_NITRIFICATION_FLUX(k, i) =
+        f.NH4_TEMPERATURE_MULTIPLIER(k, i) * s.NITRIFICATION_RATE(jw) * s.NH4(k, i) * s.AEROBIC_SWITCH(k, i);
+    s.NO3_DENITRIFICATION_FLUX(k, i) =
+        f.NO3_TEMPERATURE_MULTIPLIER(k, i) * s.DENITRIFICATION_RATE(jw) * s.NO3(k, i) * s.ANOXIC_SWITCH(k, i);
+    const real m = f.OM_TEMPERATURE_MULTIPLIER(k, i);
+    s.LDOM_DECAY_FLUX(k, i) = m * s.LDOM_DECAY_RATE(jw) * s.LDOM(k, i) * o;
+    s.RDOM_DECAY_FLUX(k, i) = m * s.RDOM_DECAY_RATE(jw) * s.RDOM(k, i) * o;
+    s.LPOM_DECAY_FLUX(k, i) = m * s.LPOM_DECAY_RATE(jw) * s.LPOM(k, i) * o;
+    s.RPOM_DECAY_FLUX(k, i) = m * s.RPOM_DECAY_RATE(jw) * s.RPOM(k, i) * o;
+    s.LDOM_TO_RDOM_DECAY_FLUX(k, i) = m * s.LDOM_TO_RDOM_RATE(jw) * s.LDOM(k, i) * o;
+    s.LPOM_TO_RPOM_DECAY_FLUX(k, i) = m * s.LPOM_TO_RPOM_RATE(jw) * s.LPOM(k, i) * o;
+    s.CBOD_DECAY_FLUX(k, i) = 0.0;
+  }
+  // The groups are summed in group order in every cell.
+  for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc)
+    for (Index k = kt; k <= kb; ++k) {
+      const real rate = temperature_factor(s.CBOD_TEMPERATURE_COEFF(jc), s.T2(k, i)) * s.CBOD_REFERENCE_DECAY_RATE(jc) *
+                        s.OXYGEN_PRESENT_SWITCH(k, i);
+      s.CBOD_DECAY_RATE(k, i, jc) = rate;
+      s.CBOD_DECAY_FLUX(k, i) += rate * s.CBOD(k, i, jc);
+    }
+}
+
+// Step 2 for column i: the sediment oxygen demand per unit volume of each cell
+// (a column without active cells gets none).
+void sediment_oxygen_demand(ModelState& s, const KineticsFamily& f, Index kt, Index i) {
+  const Index kb = s.BOTTOM_LAYER(i);
+  if (kb < kt) return;
+  const real d = s.SEDIMENT_OXYGEN_DEMAND(i);
+  const ArrayRef<real, 2>& mult = f.SEDIMENT_TEMPERATURE_MULTIPLIER;
+  const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
+  if (s.SEGMENT_SKIP_FLAG(i)) {
+    s.SOD_DECAY_FLUX(kt, i) = d / s.SURFACE_CELL_WORK_B(i) * mult(kt, i) * surface_width;
+    return;
+  }
+  s.SOD_DECAY_FLUX(kt, i) = d / s.SURFACE_CELL_WORK_B(i) * mult(kt, i) * (surface_width - s.WIDTH(kt + 1, i));
+  for (Index k = kt + 1; k <= kb - 1; ++k)
+    s.SOD_DECAY_FLUX(k, i) = d / s.CELL_AREA(k, i) * mult(k, i) * (s.WIDTH(k, i) - s.WIDTH(k + 1, i));
+  // In a column of one active cell this replaces the surface value.
+  s.SOD_DECAY_FLUX(kb, i) = d / s.CELL_AREA(kb, i) * mult(kb, i) * s.WIDTH(kb, i);
+}
+
+// Step 3 for column i: partition of phosphate and settling of the sorbed part.
+void phosphate_partition(ModelState& s, Index jw, Index kt, Index i) {
+  const Index kb = s.BOTTOM_LAYER(i);
+  const real p = s.PO4_PARTITION_COEFFICIENT(jw);
+  const real iron_velocity = s.FE_SETTLING_VELOCITY(jw);
+  for (Index k = kt; k <= kb; ++k) {
+    real x = 0.0;
+    for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) x += s.SUSPENDED_SOLIDS(k, i, js);
+    s.INORGANIC_SUSPENDED_SOLIDS(k, i) = x;
+    const real q = 1.0 / ((x + s.FE(k, i)) * p + 1.0);
+    s.PO4_PARTITION_FRACTION_2(k, i) = p * s.FE(k, i) * q;
+    real solids = 0.0;
+    for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js)
+      solids += s.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js) * p * q * s.SUSPENDED_SOLIDS(k, i, js);
+    const real w = iron_velocity * s.PO4_PARTITION_FRACTION_2(k, i) + solids;
+    if (k == kt) {
+      s.TISS_SETTLING_OUT_FLUX(kt, i) =
+          w * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i) * s.AEROBIC_SWITCH(kt, i);
+    } else {
+      s.TISS_SETTLING_IN_FLUX(k, i) = s.TISS_SETTLING_OUT_FLUX(k - 1, i);
+      s.TISS_SETTLING_OUT_FLUX(k, i) = w / s.LAYER_HEIGHT(k, jw) * s.AEROBIC_SWITCH(k, i);
+    }
+    s.PO4_PARTITION_FRACTION_1(k, i) = p * q * x;
+  }
+}
+
+// Monod limit c / (c + half), 1 for a half-saturation of exactly 0.
+real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
+
+// Step 4 for algal group ja in column i.
+void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index i) {
+  const Index kb = s.BOTTOM_LAYER(i);
+  const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
+  const real l0 =
+      (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / s.ALGAE_SATURATING_LIGHT(ja);
+  const real w = s.ALGAE_SETTLING_VELOCITY(ja);
+  const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
+  const ArrayRef<real, 2>& b = s.WIDTH;
+  real l_bottom = l0;
+  for (Index k = kt; k <= kb; ++k) {
+    // Extinction of the cell, 1/m: water and particulate organic matter, and
+    // the solids and algae unless the extinction comes from the input file.
+    real g = s.WATER_LIGHT_EXTINCTION(jw) + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i));
+    if (!extinction_from_file) {
+      real solids = 0.0;
+      for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
+      real algae = 0.0;
+      for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
+      g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
+    }
+    const real l_top = l_bottom;
+    real h = 0.0;
+    real depth = 0.0;
+    if (k == kt) {
+      h = s.SURFACE_CELL_WORK_A(i);
+      depth = s.LAYER_BOTTOM_DEPTH(kt, i);
+    } else {
+      h = s.LAYER_HEIGHT(k, jw);
+      depth = h;
+    }
+    l_bottom = l_top * std::exp(-g * depth);
+    const real light = steele_light_limit(l_top, l_bottom, g, depth, h);
+    s.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
+
+    const real dissolved_p =
+        (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
+    const real nitrogen = s.NH4(k, i) + s.NO3(k, i);
+    s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = nutrient_limit(dissolved_p, s.ALGAE_HALF_SAT_P(ja));
+    s.ALGAL_NITROGEN_LIMIT(k, i, ja) = nutrient_limit(nitrogen, s.ALGAE_HALF_SAT_N(ja));
+    s.ALGAL_SILICA_LIMIT(k, i, ja) = nutrient_limit(s.DSI(k, i), s.ALGAE_HALF_SAT_SI(ja));
+    const real limit = std::min(
+        {s.ALGAL_SILICA_LIMIT(k, i, ja), light, s.ALGAL_NITROGEN_LIMIT(k, i, ja), s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja)});
+
+    // Growth the step's nutrients can supply (the total phosphate).
+    const real cap = std::min(nitrogen / (s.DLT * s.ALGAE_N_FRACTION(ja) * a(k, i) + DIVISION_GUARD),
+                              s.PO4(k, i) / (s.DLT * s.ALGAE_P_FRACTION(ja) * a(k, i) + DIVISION_GUARD));
+    const real mult = f.ALGAL_TEMPERATURE_MULTIPLIER(k, i, ja);
+    const real growth = std::min(mult * s.ALGAE_GROWTH_RATE(ja) * limit, cap);
+    s.ALGAL_CELL_GROWTH_RATE(k, i, ja) = growth;
+    s.ALGAL_CELL_RESPIRATION_RATE(k, i, ja) = mult * s.ALGAE_RESPIRATION_RATE(ja) * s.OXYGEN_PRESENT_SWITCH(k, i);
+    // Mortality rises above the base rate as the falling limb drops.
+    s.ALGAL_CELL_MORTALITY_RATE(k, i, ja) =
+        (f.ALGAL_RISING_LIMB_MULTIPLIER(k, i, ja) - f.ALGAL_FALLING_LIMB_MULTIPLIER(k, i, ja) + 1.0) *
+        s.ALGAE_MORTALITY_RATE(ja);
+    s.ALGAL_CELL_EXCRETION_RATE(k, i, ja) = std::min((1.0 - light) * s.ALGAE_EXCRETION_RATE(ja) * mult, growth);
+
+    // Net settling; algae with w < 0 rise into the cell from the one below.
+    real settling = 0.0;
+    if (k == kt) {
+      settling = w < 0.0 ? -w * a(kt + 1, i) * b(kt + 1, i) * s.SEGMENT_LENGTH(i) / s.SEGMENT_WORK_H(i)
+                         : -w * a(kt, i) * b(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
+    } else {
+      settling =
+          w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h) : w * (a(k - 1, i) - a(k, i)) / h;
+    }
+    s.ALGAL_CELL_SETTLING_RATE(k, i, ja) = settling;
+  }
+}
+
+}  // namespace
+
+void kinetic_rates(Run& run) {
+  ModelState& s = run.state;
+  const KineticsFamily& f = family(run);
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const Index first = s.BRANCH_FIRST_SEGMENT;
+  const Index last = s.BRANCH_LAST_SEGMENT;
+  // Steps 1 to 3 touch one column at a time, so they run column by column.
+  for (Index i = first; i <= last; ++i) {
+    switches_and_decay(s, f, jw, kt, i);
+    sediment_oxygen_demand(s, f, kt, i);
+    phosphate_partition(s, jw, kt, i);
+  }
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
+    for (Index i = first; i <= last; ++i) algae_column(s, f, jw, kt, ja, i);
+  leave_segment_counter(s);
+}
+
+}  // namespace kv::kinetics

@@ -1,0 +1,170 @@
+// The water-quality kinetics family: its private work arrays, the table of
+// its entries, and the entries themselves. Every entry works on the current
+// position that its caller sets in the state (WATERBODY_INDEX, SURFACE_LAYER,
+// BRANCH_INDEX, BRANCH_FIRST_SEGMENT .. BRANCH_LAST_SEGMENT) and, in each
+// segment I of the branch, on the active cells from SURFACE_LAYER down to
+// BOTTOM_LAYER(I), a column at a time. Source and sink terms and kinetic
+// fluxes are rates per unit volume, g/m^3/s (the settling coefficients of the
+// sorbed phosphate, fluxes 1 and 2, in 1/s); rates are held per second and
+// settling velocities in m/s. An entry that loops over the segments of the
+// branch uses SEGMENT_INDEX as its counter and leaves it one past the last
+// segment (at the first when the branch has none).
+//
+// The dispatch calls the constituent entries through the table of the family
+// (one entry per constituent number), so that each process is a function of
+// its own file; the processes still to be built are the empty entries of
+// pending_entries.cpp.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "run/run.hpp"
+
+namespace kv::kinetics {
+
+// An entry without an argument, and one with a group or constituent number.
+using Entry = void (*)(Run& run);
+using NumberedEntry = void (*)(Run& run, integer number);
+
+// The entry of one constituent number: an entry of its own (the single
+// constituents), or a group entry with the group number (a generic
+// constituent or a group: its number minus the first number of its group
+// plus 1). Neither for dissolved solids, inorganic carbon and alkalinity.
+struct ConstituentEntry {
+  Entry single = nullptr;
+  NumberedEntry group_entry = nullptr;
+  integer group = 0;
+};
+
+// The entries the dispatch and the boundary terms call, set at start-up.
+struct Entries {
+  // Index n: the entry of constituent n (index 0 unused).
+  std::vector<ConstituentEntry> constituent;
+  // On kinetics-update steps, per waterbody with carbon equilibrium on.
+  Entry inorganic_carbon = nullptr;
+  Entry ph_carbonate = nullptr;
+  // In every step: the sediment compartment, and each epiphyton group.
+  Entry sediment = nullptr;
+  NumberedEntry epiphyton = nullptr;
+  // The join routines of constituent n at a branch end that is an internal
+  // head at a segment of another waterbody (upstream, downstream).
+  NumberedEntry upstream_join = nullptr;
+  NumberedEntry downstream_join = nullptr;
+};
+
+// The private data of the family, created once at start-up: the fifteen work
+// arrays (layer, segment[, group]), dimensionless multipliers and g/m^3 sums,
+// and the entry table. Only the kinetics entries read or write them; an
+// element keeps its last value between calls.
+struct KineticsFamily final : FamilyData {
+  // Temperature multipliers of the rates, 0 to 1 (rising limbs).
+  Array<real, 2> OM_TEMPERATURE_MULTIPLIER;        // organic-matter decay
+  Array<real, 2> SEDIMENT_TEMPERATURE_MULTIPLIER;  // sediment and sediment-oxygen-demand decay
+  Array<real, 2> NH4_TEMPERATURE_MULTIPLIER;       // nitrification
+  Array<real, 2> NO3_TEMPERATURE_MULTIPLIER;       // denitrification and NO3 sediment uptake
+  // Work sums of the derived constituents and the nutrient and carbon
+  // entries, g/m^3; each entry that owns one writes it before reading it.
+  Array<real, 2> DISSOLVED_ORGANIC_MATTER_WORK;    // LDOM + RDOM
+  Array<real, 2> PARTICULATE_ORGANIC_MATTER_WORK;  // LPOM + RPOM
+  Array<real, 2> PO4_CBOD_DECAY_SOURCE;            // PO4 released by the decay of all CBOD groups
+  Array<real, 2> NH4_CBOD_DECAY_SOURCE;            // NH4 released by the decay of all CBOD groups
+  Array<real, 2> TIC_CBOD_DECAY_SOURCE;            // inorganic carbon released by the decay of all CBOD groups
+  // Group multipliers, 0 to 1: rising limb times falling limb, and each limb.
+  Array<real, 3> ALGAL_TEMPERATURE_MULTIPLIER;
+  Array<real, 3> ALGAL_RISING_LIMB_MULTIPLIER;
+  Array<real, 3> ALGAL_FALLING_LIMB_MULTIPLIER;
+  Array<real, 3> EPIPHYTON_TEMPERATURE_MULTIPLIER;
+  Array<real, 3> EPIPHYTON_RISING_LIMB_MULTIPLIER;
+  Array<real, 3> EPIPHYTON_FALLING_LIMB_MULTIPLIER;
+
+  Entries entries;
+};
+
+// The family data of the run; a std::logic_error when the start-up sizing has
+// not created it.
+KineticsFamily& family(Run& run);
+
+// ---- Helpers shared by the entries --------------------------------------
+
+// The temperature factor theta^(T - 20) of a rate given at 20 deg C, T the
+// cell temperature in deg C.
+inline real temperature_factor(real theta, real t) { return std::pow(theta, t - 20.0); }
+
+// The constant of the layer-averaged Steele light function, as the method
+// gives it (not the exact value of e).
+inline constexpr real STEELE_CONSTANT = 2.718282;
+
+// Light limit of growth over a layer of thickness h (m): the Steele function
+// averaged over the layer, with the light at the layer top and bottom relative
+// to the saturating light (l_top, l_bottom), the extinction g (1/m) and the
+// depth over which it attenuated l_top to l_bottom (m). With no extinction
+// the light is uniform over that depth and the limit is the value the average
+// tends to as g tends to 0.
+inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuation_depth, real h) {
+  if (g == 0.0) return STEELE_CONSTANT * l_top * std::exp(-l_top) * attenuation_depth / h;
+  return STEELE_CONSTANT * (std::exp(-l_bottom) - std::exp(-l_top)) / (g * h);
+}
+
+// Ends a loop over the segments of the current branch: SEGMENT_INDEX one past
+// the last segment, or the first segment when the branch has none.
+inline void leave_segment_counter(ModelState& s) {
+  s.SEGMENT_INDEX =
+      s.BRANCH_LAST_SEGMENT >= s.BRANCH_FIRST_SEGMENT ? s.BRANCH_LAST_SEGMENT + 1 : s.BRANCH_FIRST_SEGMENT;
+}
+
+// ---- Entries of the family ------------------------------------------------
+
+// Temperature multipliers of every active cell of the current branch from the
+// new temperature T2 (writes arrays 1 to 4 and 10 to 15 of the family).
+void temperature_rate_multipliers(Run& run);
+// Process rates of every active cell of the current branch: the oxygen
+// switches, the decay fluxes, the CBOD decay rates, the sediment oxygen
+// demand, the phosphate partition with the settling of sorbed phosphate, and
+// the algal limits and rates. Runs right after temperature_rate_multipliers
+// for the same branch.
+void kinetic_rates(Run& run);
+
+// Source and sink of generic constituent jg (1 .. GENERIC_CONSTITUENT_COUNT)
+// into GENERIC_SS: zero- and first-order decay and settling.
+void generic_constituent_kinetics(Run& run, integer jg);
+// Source and sink of suspended-solids group js into SUSPENDED_SOLIDS_SS: settling.
+void suspended_solids_kinetics(Run& run, integer js);
+
+// The entries of the constituents whose kinetics are built elsewhere; each
+// writes its constituent's view of CONSTITUENT_SS and its kinetic fluxes.
+void phosphate_kinetics(Run& run);
+void ammonium_kinetics(Run& run);
+void nitrate_kinetics(Run& run);
+void dissolved_silica_kinetics(Run& run);
+void particulate_silica_kinetics(Run& run);
+void iron_kinetics(Run& run);
+void labile_dom_kinetics(Run& run);
+void refractory_dom_kinetics(Run& run);
+void labile_pom_kinetics(Run& run);
+void refractory_pom_kinetics(Run& run);
+void dissolved_oxygen_kinetics(Run& run);
+void algae_kinetics(Run& run, integer ja);
+void cbod_kinetics(Run& run, integer jc);
+void inorganic_carbon_kinetics(Run& run);
+void ph_carbonate_equilibrium(Run& run);
+void sediment_kinetics(Run& run);
+void epiphyton_kinetics(Run& run, integer je);
+// The join routines of constituent c (the joins between waterbodies).
+void upstream_join_concentration(Run& run, integer c);
+void downstream_join_concentration(Run& run, integer c);
+
+// ---- The constituent step of one branch and of the run --------------------
+
+// The kinetics of the current branch: on kinetics-update steps the altitude
+// factor, the rates when RATES_NEEDED, every active constituent's entry and
+// the carbon entries; in every step the sediment and the epiphyton groups.
+void kinetics_dispatch(Run& run);
+// The inflow, outflow and branch-end terms of every active constituent of
+// the current branch, added to CONSTITUENT_BOUNDARY_SOURCE_SINK (g/s).
+void constituent_boundary_terms(Run& run);
+// Adds the mass moved by each listed kinetic flux of the waterbody
+// WATERBODY_INDEX in this step to KINETIC_FLUX_SUM (g).
+void accumulate_kinetic_fluxes(Run& run);
+
+}  // namespace kv::kinetics

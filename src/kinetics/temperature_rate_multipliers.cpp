@@ -1,0 +1,102 @@
+// Temperature multipliers of the kinetic rates, per active cell of the current
+// branch, from the new cell temperature T2 (deg C): logistic limbs through two
+// given points. A rising limb through (T1, K1) and (T2, K2) is
+//   K1 e / (1 + K1 e - K1),  e = exp(gamma1 (T - T1)),
+//   gamma1 = ln(K2 (1 - K1) / (K1 (1 - K2))) / (T2 - T1),
+// tending to 0 far below T1 and to 1 far above T2; a falling limb through
+// (T3, K3) and (T4, K4) is
+//   K4 e / (1 + K4 e - K4),  e = exp(gamma2 (T4 - T)),
+//   gamma2 = ln(K3 (1 - K4) / (K4 (1 - K3))) / (T4 - T3),
+// tending to 1 far below T3 and to 0 far above T4. The control input refuses
+// fractions outside (0, 1) and limbs whose two temperatures are equal. The
+// organic-matter, sediment, nitrification and denitrification multipliers are
+// single rising limbs with the coefficients of the waterbody; each algal and
+// epiphyton group has its rising limb, its falling limb and their product.
+// Writes only the multiplier arrays of the family (dimensionless, 0 to 1).
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+
+namespace kv::kinetics {
+
+namespace {
+
+// A limb as a function of the temperature. A falling limb is the rising limb
+// of the mirrored temperature -T through (-T4, K4) and (-T3, K3): its gamma
+// is gamma2 and its exponent gamma2 ((-T) - (-T4)) = gamma2 (T4 - T), the
+// same numbers as the falling formula.
+struct Limb {
+  real t1, k1, gamma, sign;
+  static Limb rising(real t_low, real t_high, real k_low, real k_high) {
+    return {t_low, k_low, std::log(k_high * (1.0 - k_low) / (k_low * (1.0 - k_high))) / (t_high - t_low), 1.0};
+  }
+  static Limb falling(real t_low, real t_high, real k_low, real k_high) {
+    Limb mirrored = rising(-t_high, -t_low, k_high, k_low);
+    mirrored.sign = -1.0;
+    return mirrored;
+  }
+  real operator()(real t) const {
+    const real e = std::exp(gamma * (sign * t - t1));
+    return k1 * e / (1.0 + k1 * e - k1);
+  }
+};
+
+// One group's rising limb, falling limb and product over the active cells of
+// column i, from layer kt down to kb.
+void group_column(const ArrayRef<real, 2>& t2, Index i, Index kt, Index kb, const Limb& rise, const Limb& fall,
+                  const ArrayRef<real, 2>& rising, const ArrayRef<real, 2>& falling, const ArrayRef<real, 2>& product) {
+  for (Index k = kt; k <= kb; ++k) {
+    const real t = t2(k, i);
+    rising(k, i) = rise(t);
+    falling(k, i) = fall(t);
+    product(k, i) = rising(k, i) * falling(k, i);
+  }
+}
+
+}  // namespace
+
+void temperature_rate_multipliers(Run& run) {
+  ModelState& s = run.state;
+  KineticsFamily& f = family(run);
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const Limb nitrification = Limb::rising(s.NH4_TEMPERATURE_LOW(jw), s.NH4_TEMPERATURE_HIGH(jw),
+                                          s.NH4_TEMPERATURE_LOW_FRACTION(jw), s.NH4_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb denitrification = Limb::rising(s.NO3_TEMPERATURE_LOW(jw), s.NO3_TEMPERATURE_HIGH(jw),
+                                            s.NO3_TEMPERATURE_LOW_FRACTION(jw), s.NO3_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb organic = Limb::rising(s.OM_TEMPERATURE_LOW(jw), s.OM_TEMPERATURE_HIGH(jw),
+                                    s.OM_TEMPERATURE_LOW_FRACTION(jw), s.OM_TEMPERATURE_HIGH_FRACTION(jw));
+  const Limb sediment = Limb::rising(s.SEDIMENT_TEMPERATURE_LOW(jw), s.SEDIMENT_TEMPERATURE_HIGH(jw),
+                                     s.SEDIMENT_TEMPERATURE_LOW_FRACTION(jw), s.SEDIMENT_TEMPERATURE_HIGH_FRACTION(jw));
+
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    for (Index k = kt; k <= kb; ++k) {
+      const real t = s.T2(k, i);
+      f.NH4_TEMPERATURE_MULTIPLIER(k, i) = nitrification(t);
+      f.NO3_TEMPERATURE_MULTIPLIER(k, i) = denitrification(t);
+      f.OM_TEMPERATURE_MULTIPLIER(k, i) = organic(t);
+      f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment(t);
+    }
+    for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
+      group_column(s.T2, i, kt, kb,
+                   Limb::rising(s.ALGAE_TEMPERATURE_RISE_LOW(ja), s.ALGAE_TEMPERATURE_RISE_HIGH(ja),
+                                s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(ja)),
+                   Limb::falling(s.ALGAE_TEMPERATURE_FALL_LOW(ja), s.ALGAE_TEMPERATURE_FALL_HIGH(ja),
+                                 s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(ja)),
+                   f.ALGAL_RISING_LIMB_MULTIPLIER.plane(ja), f.ALGAL_FALLING_LIMB_MULTIPLIER.plane(ja),
+                   f.ALGAL_TEMPERATURE_MULTIPLIER.plane(ja));
+    for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
+      group_column(
+          s.T2, i, kt, kb,
+          Limb::rising(s.EPIPHYTON_TEMPERATURE_RISE_LOW(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH(je),
+                       s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION(je)),
+          Limb::falling(s.EPIPHYTON_TEMPERATURE_FALL_LOW(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH(je),
+                        s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION(je)),
+          f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je), f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je),
+          f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je));
+  }
+  leave_segment_counter(s);
+}
+
+}  // namespace kv::kinetics
