@@ -33,21 +33,32 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// A real the run divides by or steps with: it must be above 0. The record
-// shows the value as an integer, so a fraction is added as read.
-inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
-                             long item = 0) {
-  if (value > 0.0) return;
+// The shortest text that reads back as the same double.
+inline std::string real_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// A real that must lie above a bound, with the reason `why` after it (may be
+// empty). The record shows the value as an integer, so a fraction is added
+// as read.
+inline void require_above(const CardReader& cards, double value, double bound, int field, std::string_view name,
+                          long item = 0, std::string_view reason = {}) {
+  if (value > bound) return;
   // Only values the conversion can hold are converted (a very large negative
   // value shows as 0 and then as read).
   const long whole = value >= -1.0e15 ? static_cast<long>(value) : 0;
-  std::string why = "must be greater than 0";
-  if (static_cast<double>(whole) != value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    why = "(" + std::string(text, end) + ") " + why;
-  }
+  std::string why = "must be greater than " + real_text(bound);
+  if (static_cast<double>(whole) != value) why = "(" + real_text(value) + ") " + why;
+  if (!reason.empty()) why += ": " + std::string(reason);
   cards.require(false, whole, field, name, why, item);
+}
+
+// A real the run divides by or steps with: it must be above 0.
+inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
+                             long item = 0) {
+  require_above(cards, value, 0.0, field, name, item);
 }
 
 }  // namespace kv::input
