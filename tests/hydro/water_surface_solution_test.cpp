@@ -24,10 +24,10 @@ TEST(WaterSurface, StillWaterStaysAtRest) {
   const double z0 = s.Z(3);
   for (int step = 0; step < 20; ++step) b.both_passes();
   for (int i = 1; i <= 6; ++i) {
-    EXPECT_NEAR(s.Z(i), z0, 1e-12) << i;
+    EXPECT_EQ(s.Z(i), z0) << i;
     for (int k = 1; k <= 6; ++k) {
-      EXPECT_NEAR(s.HORIZONTAL_VELOCITY(k, i), 0.0, 1e-15) << k << "," << i;
-      EXPECT_NEAR(s.VERTICAL_VELOCITY(k, i), 0.0, 1e-15) << k << "," << i;
+      EXPECT_EQ(s.HORIZONTAL_VELOCITY(k, i), 0.0) << k << "," << i;
+      EXPECT_EQ(s.VERTICAL_VELOCITY(k, i), 0.0) << k << "," << i;
     }
   }
   // The viscosity stays at its floor without shear or wind.
