@@ -81,6 +81,10 @@ class PreparedBranch {
     s.WIND_MEASUREMENT_HEIGHT(1) = 10.0;
     s.WIND_SHELTER.fill(1.0);
     s.DLT = 60.0;
+    // The default surface lies above the top of layer 2 (KT = 2, 1.5 m
+    // thick): its once-a-run warning counts as given, so that the tests write
+    // no warning file where they run.
+    s.LAYER2_WARNING_GIVEN = true;
     position();
   }
 

@@ -116,6 +116,7 @@ TEST(WaterSurface, LayerTwoWarningOnce) {
     PreparedBranch b(spec);
     kv::ModelState& s = b.state();
     ASSERT_EQ(b.kt(), high ? 2 : 3);
+    s.LAYER2_WARNING_GIVEN = false;
     s.JDAY = 123.25;
     for (int pass = 0; pass < 2; ++pass) {
       b.position();
