@@ -334,6 +334,16 @@ void boundary_widths(ModelState& s, Index jw, Index jb) {
     s.WIDTH(k, us - 1) = bs <= uhb && uhb <= be ? s.WIDTH(k, uhs)
                                                 : overlap_width(s, jw, jb, k, us, us - 1, uhs, uhb, true);
   }
+  // A head end whose first active segment lies below the branch's first
+  // segment has a segment of the branch itself as its boundary column. That
+  // column takes CUS's bottom layer, so below its own bottom it takes CUS's
+  // widths, as the boundary segment does: its cells, faces and surface cell
+  // are then as wide as the column it bounds.
+  const Index cus = s.CUS(jb);
+  if (s.UP_HEAD(jb) && cus > us) {
+    const Index head = cus - 1;
+    for (Index k = s.SEGMENT_AUX_INTEGER(head) + 1; k <= kmx; ++k) s.WIDTH(k, head) = s.WIDTH(k, cus);
+  }
   for (Index k = 1; k <= kmx - 1; ++k) {
     s.WIDTH(k, ds + 1) = s.WIDTH(k, ds);
     if (!s.DN_HEAD_INTERNAL(jb)) continue;

@@ -1,3 +1,9 @@
+// Stages of the time loop's hydrodynamics and moving surface still to be
+// built or wired. The six stages of the two hydrodynamic passes have their
+// routines in this folder (hydro/hydrodynamics.hpp); they are called from
+// here once the boundary-flow stage sets the current position and the
+// branch inflows and outlet flows they read.
+#include "hydro/hydrodynamics.hpp"
 #include "run/stages.hpp"
 
 #include "run/run.hpp"
@@ -19,6 +25,13 @@ void segment_addition(Run&) {}
 void layer_subtraction(Run&) {}
 void segment_subtraction(Run&) {}
 
+namespace hydro {
 
+// Joins with branches of other waterbodies, to be built with the joins.
+void interpolate_upstream_join_momentum(Run&) {}
+void interpolate_downstream_join_momentum(Run&) {}
+void upstream_join_velocities(Run&) {}
+
+}  // namespace hydro
 
 }  // namespace kv

@@ -33,6 +33,13 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
+// The shortest text that reads back as the same double.
+inline std::string real_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 // Refuses a real value with the reason in words. The record shows the value
 // as an integer, so a fraction is added as read.
 inline void refuse_real(const CardReader& cards, double value, int field, std::string_view name,
@@ -41,11 +48,7 @@ inline void refuse_real(const CardReader& cards, double value, int field, std::s
   // shows as 0 and then as read).
   const long whole = value >= -1.0e15 && value <= 1.0e15 ? static_cast<long>(value) : 0;
   std::string why(reason);
-  if (static_cast<double>(whole) != value) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    why = "(" + std::string(digits, end) + ") " + why;
-  }
+  if (static_cast<double>(whole) != value) why = "(" + real_text(value) + ") " + why;
   cards.require(false, whole, field, name, why, item);
 }
 
@@ -56,13 +59,12 @@ inline void require_real(const CardReader& cards, bool ok, double value, int fie
 }
 
 // A real that must lie above a bound (a divisor, a step, a height whose
-// logarithm the run takes).
+// logarithm the run takes), with the reason after it (may be empty).
 inline void require_greater(const CardReader& cards, double value, double bound, int field, std::string_view name,
-                            long item = 0) {
+                            long item = 0, std::string_view reason = {}) {
   if (value > bound) return;
-  char text[32];
-  const std::string why = "must be greater than " +
-                          std::string(text, std::to_chars(text, text + sizeof text, bound).ptr);
+  std::string why = "must be greater than " + real_text(bound);
+  if (!reason.empty()) why += ": " + std::string(reason);
   refuse_real(cards, value, field, name, why, item);
 }
 

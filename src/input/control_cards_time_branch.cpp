@@ -5,6 +5,9 @@
 #include "input/control_cards_checks.hpp"
 #include "io/files.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
+
+#include <string>
 
 namespace kv::input {
 
@@ -86,6 +89,45 @@ void check_waterbodies(const CardReader& cards, const ModelState& s) {
   }
 }
 
+// The wind is carried from its measurement height to 10 m (wind forcing) and
+// to 2 m (evaporation, surface heat exchange) by logarithmic profiles over
+// roughness heights of 0.01 m and 0.003 m: at 0.01 m or below the first
+// logarithm is 0 or negative.
+void check_wind_measurement_height(const CardReader& cards, const ModelState& s) {
+  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+    require_greater(cards, s.WIND_MEASUREMENT_HEIGHT(jw), kLowestWindMeasurementHeight, 9, "WIND_MEASUREMENT_HEIGHT",
+                    jw, "the wind is carried from this height up to 10 m over a roughness height of 0.01 m");
+}
+
+VerticalViscosity viscosity_formulation(const text8& option) {
+  if (option == "    NICK") return VerticalViscosity::Nikuradse;
+  if (option == "   PARAB") return VerticalViscosity::Parabolic;
+  if (option == "     RNG") return VerticalViscosity::Rng;
+  if (option == "     KVN") return VerticalViscosity::Kvn;
+  return VerticalViscosity::Default;
+}
+
+// The formulation of every waterbody from its option text; the upper limit
+// AZMAX, whose logarithm the damping takes; under the two formulations with a
+// friction velocity from the bed slope, the square root of every slope of the
+// waterbody's branches (the branch card, read earlier, from line
+// branch_card_line).
+void check_vertical_viscosity(const CardReader& cards, ModelState& s, long branch_card_line) {
+  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
+    const VerticalViscosity option = viscosity_formulation(s.VERTICAL_VISCOSITY_FORMULATION(jw));
+    s.VERTICAL_VISCOSITY_OPTION(jw) = static_cast<integer>(option);
+    require_greater(cards, s.VERTICAL_VISCOSITY_COEFFICIENT(jw), 0.0, 3, "VERTICAL_VISCOSITY_COEFFICIENT", jw,
+                  "the stratification damping takes the logarithm of the viscosity over it");
+    if (option != VerticalViscosity::Parabolic && option != VerticalViscosity::Rng) continue;
+    const std::string why = "is negative, but waterbody " + std::to_string(jw) + " uses the vertical viscosity \"" +
+                            std::string(s.VERTICAL_VISCOSITY_FORMULATION(jw).view()) + "\" (VERTICAL_VISCOSITY_CARD item " +
+                            std::to_string(jw) + ", field 1), whose friction velocity takes the square root of the slope";
+    for (Index jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb)
+      cards.require_earlier("BRANCH_GEOMETRY_CARD", branch_card_line, s.BRANCH_SLOPE(jb) >= 0.0,
+                            real_text(s.BRANCH_SLOPE(jb)), 8, "BRANCH_SLOPE", why, jb);
+  }
+}
+
 }  // namespace
 
 void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
@@ -121,6 +163,7 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(s.BRANCH_COUNT, s.BR_UPSTREAM_SEGMENT, s.BR_DOWNSTREAM_SEGMENT, s.UP_HEAD_SEGMENT,
                                     s.DN_HEAD_SEGMENT, s.BRANCH_CARD_ITEM5, s.BRANCH_CARD_ITEM6,
                                     s.MIN_LAYERS_FOR_SEGMENT, s.BRANCH_SLOPE));
+  const long branch_card_line = cards.first_line();
   check_branches(cards, s);
 
   cards.read("WATERBODY_LOCATION_CARD", "(//(8X,3F8.0,3I8))",
@@ -150,13 +193,7 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
                                     s.EVAPORATION_FORMULA_SWITCH, s.METEOROLOGY_INTERPOLATE_SWITCH, s.FETCH_SWITCH,
                                     s.EVAPORATION_WIND_COEFF_C, s.EVAPORATION_WIND_COEFF_A,
                                     s.EVAPORATION_WIND_COEFF_B, s.WIND_MEASUREMENT_HEIGHT));
-  // The measured wind is carried to 10 m (wind forcing) and to 2 m
-  // (evaporation, surface heat exchange) by logarithmic profiles over
-  // roughness heights of 0.01 m and 0.003 m: at 0.01 m or below the first
-  // logarithm is 0 or negative (the second is positive above 0.003 m).
-  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
-    require_greater(cards, s.WIND_MEASUREMENT_HEIGHT(jw), kLowestWindMeasurementHeight, 9, "WIND_MEASUREMENT_HEIGHT",
-                    jw);
+  check_wind_measurement_height(cards, s);
 
   cards.read("ICE_CARD", "(//(8X,2A8,6F8.0))",
              CardTargets().per_item(s.WATERBODY_COUNT, s.ICE_SWITCH, s.ICE_METHOD_SWITCH, s.ICE_ALBEDO,
@@ -174,6 +211,7 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
   cards.read("VERTICAL_VISCOSITY_CARD", "(//(8X,2A8,F8.0))",
              CardTargets().per_item(s.WATERBODY_COUNT, s.VERTICAL_VISCOSITY_FORMULATION,
                                     s.VERTICAL_VISCOSITY_IMPLICIT_SWITCH, s.VERTICAL_VISCOSITY_COEFFICIENT));
+  check_vertical_viscosity(cards, s, branch_card_line);
 }
 
 }  // namespace kv::input

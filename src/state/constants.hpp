@@ -25,4 +25,11 @@ inline constexpr integer LIMITING_CELL_COUNT_FIELD = 1;
 // Derived constituent 20: pH.
 inline constexpr integer PH_DERIVED_INDEX = 20;
 
+// The vertical eddy-viscosity formulations a waterbody chooses by its option
+// text, as VERTICAL_VISCOSITY_OPTION holds them: the Nikuradse mixing length
+// ("    NICK"), the parabolic profile ("   PARAB"), the wall-unit formula
+// ("     RNG"), the mixing length with wind and inflow shear ("     KVN"),
+// and any other text: as KVN with the largest layer height as mixing length.
+enum class VerticalViscosity : integer { Default = 0, Nikuradse = 1, Parabolic = 2, Rng = 3, Kvn = 4 };
+
 }  // namespace kv

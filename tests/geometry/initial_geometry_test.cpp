@@ -253,9 +253,17 @@ TEST(InitialGeometry, UpstreamHeadBoundaryColumnsAndVolumes) {
   expect_segments<integer>(s.SEGMENT_AUX_INTEGER, {4, 4, 2, 4, 3, 3}, "SEGMENT_AUX_INTEGER");
   EXPECT_FALSE(s.SEGMENT_SKIP_FLAG(3));
   expect_segments<integer>(s.FACE_BOTTOM_LAYER, {4, 4, 4, 3, 3, 3}, "FACE_BOTTOM_LAYER");
-  // Segment 3's filler below its new bottom is its own (zero) width there.
-  expect_column(s.WIDTH, 3, {20, 20, 0, 0, 0}, "WIDTH");
-  EXPECT_DOUBLE_EQ(s.SURFACE_CELL_WORK_B(3), 30.0);
+  // Below its own bottom (layer 2) segment 3 takes the widths of CUS = 4
+  // (16, 12 and the filler 12), as a boundary segment takes those of the
+  // segment it bounds: a head column as wide as the column it feeds.
+  expect_column(s.WIDTH, 3, {20, 20, 16, 12, 12}, "WIDTH");
+  // 1.5 m of surface above the top of layer 3 at 20 m, plus layer 3's 2 m at 16 m.
+  EXPECT_DOUBLE_EQ(s.SURFACE_CELL_WORK_B(3), 30.0 + 32.0);
+  // The face between the head column and CUS: both cells 16 m x 2 m and 12 m x 1 m.
+  EXPECT_DOUBLE_EQ(s.CELL_FACE_AREA(3, 3), 32.0);
+  EXPECT_DOUBLE_EQ(s.CELL_FACE_AREA(4, 3), 12.0);
+  // Segment 3 is 200 m long.
+  EXPECT_DOUBLE_EQ(s.SEGMENT_WORK_H(3), 62.0 * 200.0);
 
   EXPECT_DOUBLE_EQ(s.SEGMENT_WORK_H(1), 3100.0);
   expect_column(s.CELL_VOLUME, 1, {1000, 2000, 1600, 600}, "CELL_VOLUME");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/card_groups.hpp"
+#include "state/constants.hpp"
 
 namespace {
 
@@ -275,6 +276,13 @@ const std::vector<FieldCase> kFields = {
     KV_FIELD("twowaterbodies", VERTICAL_VISCOSITY_FORMULATION(2), std::string("      W2")),
     KV_FIELD("twowaterbodies", VERTICAL_VISCOSITY_IMPLICIT_SWITCH(2), std::string("     IMP")),
     KV_FIELD("twowaterbodies", VERTICAL_VISCOSITY_COEFFICIENT(2), 0.3),
+    // The formulation each option text chooses; a text of none of the four
+    // names (here "      W2") the default.
+    KV_FIELD("reservoir", VERTICAL_VISCOSITY_OPTION(1), static_cast<long>(kv::VerticalViscosity::Nikuradse)),
+    KV_FIELD("nodevices", VERTICAL_VISCOSITY_OPTION(1), static_cast<long>(kv::VerticalViscosity::Parabolic)),
+    KV_FIELD("devices", VERTICAL_VISCOSITY_OPTION(1), static_cast<long>(kv::VerticalViscosity::Rng)),
+    KV_FIELD("twowaterbodies", VERTICAL_VISCOSITY_OPTION(1), static_cast<long>(kv::VerticalViscosity::Kvn)),
+    KV_FIELD("twowaterbodies", VERTICAL_VISCOSITY_OPTION(2), static_cast<long>(kv::VerticalViscosity::Default)),
 };
 
 class TimeBranchCards : public ::testing::TestWithParam<std::string> {};
@@ -472,6 +480,36 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRefusal{"lastbranchbeyond", "devices", "WB 1        52.1    13.4    40.0       1       2       1",
                 "WB 1        52.1    13.4    40.0       1       3       1", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
                 5, "WB_LAST_BRANCH", "3 must lie between 1 and 2"},
+        // The wind is carried up from its measurement height over a roughness
+        // height of 0.01 m.
+        GroupRefusal{"windheightatroughness", "nodevices",
+                "WB 1     EQUILIB      ON      ON     OFF     OFF     8.1    0.52     1.8     2.0",
+                "WB 1     EQUILIB      ON      ON     OFF     OFF     8.1    0.52     1.8    0.01",
+                "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 1, 9, "WIND_MEASUREMENT_HEIGHT",
+                "0 (0.01) must be greater than 0.01: the wind is carried from this height up to 10 m over a "
+                "roughness height of 0.01 m"},
+        GroupRefusal{"windheightzero", "twowaterbodies",
+                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     8.5",
+                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     0.0",
+                "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 2, 9, "WIND_MEASUREMENT_HEIGHT",
+                "0 must be greater than 0.01: the wind is carried from this height up to 10 m over a "
+                "roughness height of 0.01 m"},
+        GroupRefusal{"azmaxzero", "reservoir", "WB 1        NICK     IMP   0.001", "WB 1        NICK     IMP     0.0",
+                "VERTICAL_VISCOSITY_CARD", "EDDY VIS", 1, 3, "VERTICAL_VISCOSITY_COEFFICIENT",
+                "0 must be greater than 0: the stratification damping takes the logarithm of the viscosity over it"},
+        GroupRefusal{"azmaxnegative", "twowaterbodies", "WB 2          W2     IMP     0.3",
+                "WB 2          W2     IMP    -0.3", "VERTICAL_VISCOSITY_CARD", "EDDY VIS", 2, 3,
+                "VERTICAL_VISCOSITY_COEFFICIENT",
+                "0 (-0.3) must be greater than 0: the stratification damping takes the logarithm of the viscosity "
+                "over it"},
+        // The wall-unit formulation takes its friction velocity from the square
+        // root of the bed slope of a sloping branch: the branch card is named.
+        GroupRefusal{"negativeslopewallunits", "devices",
+                "BR1            2       9       0       0       0       0       2  0.0015",
+                "BR1            2       9       0       0       0       0       2 -0.0015", "BRANCH_GEOMETRY_CARD",
+                "BRANCH G", 1, 8, "BRANCH_SLOPE",
+                "-0.0015 is negative, but waterbody 1 uses the vertical viscosity \"     RNG\" "
+                "(VERTICAL_VISCOSITY_CARD item 1, field 1), whose friction velocity takes the square root of the slope"},
         GroupRefusal{"referencebranchoutside", "twowaterbodies",
                 "WB 1        40.5 -105.25   110.0       1       2       1",
                 "WB 1        40.5 -105.25   110.0       1       2       3", "WATERBODY_LOCATION_CARD", "LOCATION", 1,
@@ -481,12 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    10.0",
                 "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    0.01",
                 "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 1, 9, "WIND_MEASUREMENT_HEIGHT",
-                "0 (0.01) must be greater than 0.01"},
-        GroupRefusal{"windheightzerosecondwaterbody", "twowaterbodies",
-                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     8.5",
-                "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     0.0",
-                "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 2, 9, "WIND_MEASUREMENT_HEIGHT",
-                "0 must be greater than 0.01"}),
+                "0 (0.01) must be greater than 0.01: the wind is carried from this height up to 10 m over a "
+                "roughness height of 0.01 m"}),
     [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

@@ -40,12 +40,12 @@
 
 #include "run/stages.hpp"
 #include "run/loop_grid.hpp"
-#include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/errors.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
+#include "support/start_up.hpp"
 
 namespace {
 
@@ -53,18 +53,6 @@ using Lines = std::vector<std::string>;
 constexpr double kDay = 86400.0;
 
 using kvtest::split_lines;
-
-// Replaces a text of the example's control file that occurs exactly once.
-void edit_control_file(const kvtest::ModelDir& dir, const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string text = dir.read("kv_con.npt");
-  for (const auto& [from, to] : edits) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  }
-  dir.write("kv_con.npt", text);
-}
 
 // The day and step of every data line of a time-series file (the lines after
 // the column headings).
@@ -119,7 +107,7 @@ TEST(ReservoirRun, StepsFromTheStartDayToTheEndDayUnderTheStepRules) {
   dir.copy_example("reservoir");
   // The time series at every step; snapshots when day 101 and day 102 are
   // reached (the first every 5 days from day 101, the second from day 102).
-  edit_control_file(dir, {
+  dir.edit("kv_con.npt", {
                              {"Time series frequencies (days)\nFREQ        0.25\n",
                               "Time series frequencies (days)\nFREQ      0.0001\n"},
                              {"SNP           ON       1       5", "SNP           ON       2       5"},
@@ -197,7 +185,7 @@ TEST_P(ReservoirEndDay, TheRunEndsAfterTheStepThatReachesTheEndDay) {
   const EndDayCase& c = GetParam();
   kvtest::ModelDir dir(std::string("reservoir_end_") + c.name);
   dir.copy_example("reservoir");
-  edit_control_file(dir, {{"           100.0   190.0    2021", std::string("           100.0") + c.end_day + "    2021"}});
+  dir.edit("kv_con.npt", {{"           100.0   190.0    2021", std::string("           100.0") + c.end_day + "    2021"}});
   const kvtest::ProgramResult r = dir.run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
@@ -241,31 +229,6 @@ class QuietConsole final : public kv::io::LineOutput {
   Lines lines;
 };
 
-// The start-up stages of the program, in its order, for a fresh run.
-void start_up(kv::Run& run) {
-  run.state.START_CPU_TIME = kv::io::clock().cpu_seconds();
-  kv::control_dimension_cards(run);
-  kv::state_allocation(run);
-  kv::read_control_file(run);
-  kv::read_bathymetry_files(run);
-  kv::read_graph_file(run);
-  kv::derive_option_flags_from_switches(run);
-  ASSERT_FALSE(run.state.RESTART_IN);
-  kv::open_diagnostic_files(run);
-  kv::zero_initialise_arrays(run);
-  kv::derive_option_flags_and_counts(run);
-  kv::set_kinetic_flux_names(run);
-  kv::convert_rates_to_seconds(run);
-  kv::start_time_setup(run);
-  kv::late_setup(run);
-  kv::initial_state_setup(run);
-  kv::interpolation_multipliers(run);
-  kv::read_initial_profiles(run);
-  kv::open_time_varying_inputs(run);
-  kv::open_output_files(run);
-  kv::open_withdrawal_output_files(run);
-}
-
 // The example's grid: the top of layer K lies at 100 + 1.5 x (20 - K) m, the
 // surface at 124.8 m in layer 4 (top 124 m, Z = -0.8 m), the bottom layers of
 // segments 1 to 24 as the widths of the bathymetry file end, the boundary
@@ -292,7 +255,7 @@ TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop)
   kv::ModelState& s = run->state;
   {
     kvtest::InDirectory here(dir.path());
-    start_up(*run);
+    kvtest::fresh_start_up(*run);
     ASSERT_EQ(s.KT(1), 4);
     ASSERT_EQ(s.CUS(1), 2);
     ASSERT_DOUBLE_EQ(s.DLT, 600.0);

@@ -11,6 +11,10 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kvtest {
 
@@ -56,6 +60,18 @@ class ModelDir {
     for (const auto& e : std::filesystem::directory_iterator(from))
       std::filesystem::copy(e.path(), path_ / e.path().filename(),
                             std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // Replaces, in file `name`, each text that occurs exactly once.
+  void edit(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) const {
+    std::string text = read(name);
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    write(name, text);
   }
 
   // Runs korvandela in this directory with no arguments.

@@ -1,0 +1,253 @@
+// The new velocities of the current branch. Method:
+// 1. the downstream flow-boundary face from the outlet outflows;
+// 2. the head-end faces and the inner faces from the momentum balance: the
+//    old velocity times the old face area plus the step's impulse (the
+//    explicit terms and the pressure gradient of the new surface), over the
+//    new face area; cells closed by an internal barrier stay at rest;
+// 3. with implicit vertical viscosity, one tridiagonal system per face
+//    column (Thomas algorithm), from the surface to the face's bottom;
+// 4. a correction that makes each face carry the flow continuity demands:
+//    the flow of the neighbour face less the rate of change of the surface
+//    cell between them plus that segment's lateral sources, the difference
+//    spread over the face's open cells as one velocity increment, swept from
+//    the upstream end down (from the downstream end up at a head upstream
+//    end); a downstream flow end keeps its outlet velocities;
+// 5. the face flows Q, the layer flows of head ends and, from the bottom up,
+//    the vertical velocities of the fixed-volume cells.
+//
+// Reads the explicit terms of this step (m^3/s^2), CELL_SOURCE_FLOW and
+// QOUT_LAYER (m^3/s), VERTICAL_VISCOSITY (m^2/s), the face and cell geometry
+// at both levels (m, m^2), DLT (s). Writes HORIZONTAL_VELOCITY and
+// VERTICAL_VELOCITY (m/s), Q, FACE_FLOW_UNCORRECTED, SEGMENT_SOURCE_FLOW,
+// UPSTREAM_LAYER_FLOW and DOWNSTREAM_LAYER_FLOW (m^3/s), and the work arrays
+// of the viscosity system.
+#include "hydro/branch_range.hpp"
+#include "hydro/hydrodynamics.hpp"
+#include "run/run.hpp"
+
+namespace kv::hydro {
+
+namespace {
+
+class Velocities {
+ public:
+  Velocities(ModelState& s, const BranchRange& r) : s_(s), r_(r), kt_(r.kt), dlt_(s.DLT) {}
+
+  void run() {
+    const integer jb = r_.jb;
+    if (s_.UP_HEAD(jb)) boundary_face(r_.cus - 1, s_.BOTTOM_LAYER(r_.cus - 1));
+    if (s_.DN_HEAD(jb)) boundary_face(r_.ds, s_.BOTTOM_LAYER(r_.ds + 1));
+    for (integer i = r_.cus; i <= r_.ds - 1; ++i) inner_face(i);
+    if (s_.VISCOSITY_IMPLICIT(r_.jw))
+      for (integer i = r_.iu; i <= r_.id - 1; ++i)
+        if (!s_.SEGMENT_SKIP_FLAG(i)) implicit_viscosity(i);
+    flow_correction();
+    head_layer_flows();
+    for (integer i = r_.cus; i <= r_.ds; ++i) vertical_velocities(i);
+  }
+
+ private:
+  real U(integer k, integer i) const { return s_.HORIZONTAL_VELOCITY(k, i); }
+  real& Uref(integer k, integer i) { return s_.HORIZONTAL_VELOCITY(k, i); }
+  real area_new(integer k, integer i) const { return face_area_new(s_, kt_, k, i); }
+
+  // Shear, friction, pressure and slope at a boundary face: no advection,
+  // diffusion or junction term acts there.
+  real boundary_impulse(integer k, integer i) const {
+    return s_.VERTICAL_SHEAR_STRESS(k, i) - s_.BOTTOM_FRICTION_TERM(k, i) - s_.HORIZONTAL_PRESSURE_GRADIENT_NEW(k, i) +
+           s_.SLOPE_GRAVITY_TERM(k, i);
+  }
+
+  void boundary_face(integer i, integer bottom) {
+    Uref(kt_, i) = (s_.SEGMENT_WORK_G(i) * U(kt_, i) + boundary_impulse(kt_, i) * dlt_) / s_.SEGMENT_WORK_F(i);
+    for (integer k = kt_ + 1; k <= bottom; ++k) {
+      const real a = s_.CELL_FACE_AREA(k, i);
+      Uref(k, i) = (a * U(k, i) + boundary_impulse(k, i) * dlt_) / a;
+    }
+  }
+
+  void inner_face(integer i) {
+    const auto& vst = s_.VERTICAL_SHEAR_STRESS;
+    const auto& bft = s_.BOTTOM_FRICTION_TERM;
+    const auto& adz = s_.VERTICAL_MOMENTUM_ADVECTION;
+    const auto& dfx = s_.HORIZONTAL_MOMENTUM_DIFFUSION;
+    const auto& adx = s_.HORIZONTAL_MOMENTUM_ADVECTION;
+    const auto& hpg = s_.HORIZONTAL_PRESSURE_GRADIENT_NEW;
+    const auto& grv = s_.SLOPE_GRAVITY_TERM;
+    const auto& cim = s_.CELL_INFLOW_MOMENTUM;
+    const auto& barrier = s_.INTERNAL_BARRIER_CELL;
+    const integer kt = kt_;
+
+    const real surface = cim(kt, i) / s_.SURFACE_CELL_WORK_A(i) + vst(kt, i) - bft(kt, i) - adz(kt, i) + dfx(kt, i) -
+                         adx(kt, i) - hpg(kt, i) + grv(kt, i);
+    Uref(kt, i) = (s_.SEGMENT_WORK_G(i) * U(kt, i) + surface * dlt_) / s_.SEGMENT_WORK_F(i);
+    if (barrier(kt, i)) Uref(kt, i) = 0.0;
+    for (integer k = kt + 1; k <= s_.FACE_BOTTOM_LAYER(i); ++k) {
+      const real impulse = vst(k, i) - bft(k, i) - adz(k, i) + adz(k - 1, i) - adx(k, i) + dfx(k, i) - hpg(k, i) +
+                           grv(k, i) + cim(k, i) / s_.LAYER_HEIGHT(k, r_.jw);
+      Uref(k, i) = dlt_ / s_.CELL_FACE_AREA(k, i) * impulse + U(k, i);
+      if (barrier(k, i)) Uref(k, i) = 0.0;
+    }
+  }
+
+  // The vertical viscosity of face i implicitly: the rows of layers KT..KB(i),
+  // solved over KT..KBF(i).
+  void implicit_viscosity(integer i) {
+    const integer kt = kt_;
+    const integer kb = s_.BOTTOM_LAYER(i);
+    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
+    const auto& b = s_.CELL_FACE_WIDTH;
+    const auto& nu = s_.VERTICAL_VISCOSITY;
+    auto& lower = s_.VELOCITY_TRIDIAG_LOWER;
+    auto& upper = s_.VELOCITY_TRIDIAG_UPPER;
+    auto& pivot = s_.VELOCITY_TRIDIAG_PIVOT;
+    auto& diagonal = s_.VELOCITY_TRIDIAG_DIAGONAL;
+    auto& rhs = s_.VELOCITY_TRIDIAG_RHS;
+    auto& reduced = s_.VELOCITY_TRIDIAG_REDUCED_RHS;
+    const real t = s_.SEGMENT_WORK_F(i) / s_.SURFACE_FACE_THICKNESS(i);  // mean width of the surface face
+    const real spacing = s_.SEGMENT_WORK_B(i) + s_.SEGMENT_WORK_B(i + 1);
+    auto d = [&](integer k) { return 2.0 * s_.LAYER_CENTRE_SPACING(k, r_.jw); };
+    auto a = [&](integer k) { return s_.CELL_FACE_AREA(k, i); };
+
+    lower(kt, i) = 0.0;
+    upper(kt, i) = -(dlt_ / s_.SEGMENT_WORK_F(i) * (t + b(kt + 1, i)) * nu(kt, i) / spacing);
+    for (integer k = kt + 1; k <= kb; ++k) {
+      if (k == kb) {
+        upper(k, i) = 0.0;
+        lower(k, i) = kb >= kt + 2 ? -(dlt_ / a(kb) * (b(kb - 1, i) + b(kb, i)) * nu(kb - 1, i) / d(kb - 1))
+                                   : -(dlt_ / a(kb) * (b(kt, i) + b(kt + 1, i)) * nu(kt, i) / spacing);
+      } else if (k == kt + 1) {
+        lower(k, i) = -((t + b(kt + 1, i)) * dlt_ / a(k) * nu(kt, i) / spacing);
+        upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+      } else {
+        lower(k, i) = -((b(k - 1, i) + b(k, i)) * dlt_ / a(k) * nu(k - 1, i) / d(k - 1));
+        upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+      }
+    }
+    for (integer k = kt; k <= kb; ++k) {
+      diagonal(k) = 1.0 - (lower(k, i) + upper(k, i));
+      rhs(k) = U(k, i);
+    }
+
+    pivot(kt, i) = diagonal(kt);
+    reduced(kt) = rhs(kt);
+    for (integer k = kt + 1; k <= kbf; ++k) {
+      const real m = lower(k, i) / pivot(k - 1, i);
+      pivot(k, i) = diagonal(k) - m * upper(k - 1, i);
+      reduced(k) = rhs(k) - m * reduced(k - 1);
+    }
+    Uref(kbf, i) = reduced(kbf) / pivot(kbf, i);
+    for (integer k = kbf - 1; k >= kt; --k) Uref(k, i) = (reduced(k) - upper(k, i) * U(k + 1, i)) / pivot(k, i);
+  }
+
+  real source_flow(integer i) const {
+    real sum = 0.0;
+    for (integer k = kt_; k <= s_.BOTTOM_LAYER(i); ++k) sum += s_.CELL_SOURCE_FLOW(k, i);
+    return sum;
+  }
+  // Flow through the downstream face of segment i over layers KT..bottom.
+  real face_flow(integer i, integer bottom) const {
+    real sum = 0.0;
+    for (integer k = kt_; k <= bottom; ++k) sum += U(k, i) * area_new(k, i);
+    return sum;
+  }
+  // Rate of change of the surface-cell volume of segment i over the step.
+  real surface_volume_rate(integer i) const {
+    return (s_.SEGMENT_WORK_D(i) - s_.SURFACE_CELL_WORK_B(i)) * s_.SEGMENT_LENGTH(i) / dlt_;
+  }
+
+  // Face i carries Q(i): the difference from its momentum flow, spread over
+  // its open cells.
+  void correct_face(integer i) {
+    const auto& barrier = s_.INTERNAL_BARRIER_CELL;
+    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
+    real flow = 0.0;
+    real open = 0.0;
+    bool any_open = false;
+    for (integer k = kt_; k <= kbf; ++k) {
+      if (barrier(k, i)) continue;
+      const real a = area_new(k, i);
+      flow += U(k, i) * a;
+      open += a;
+      any_open = true;
+    }
+    s_.FACE_FLOW_UNCORRECTED(i) = flow;
+    const real q = s_.Q(i);
+    const real increment = any_open ? (q - flow) / open : 0.0;
+    for (integer k = kt_; k <= kbf; ++k) Uref(k, i) = barrier(k, i) ? 0.0 : U(k, i) + increment;
+  }
+
+  void flow_correction() {
+    const integer cus = r_.cus;
+    const integer ds = r_.ds;
+    auto& q = s_.Q;
+    if (s_.UP_HEAD(r_.jb)) {
+      s_.FACE_FLOW_UNCORRECTED(ds) = face_flow(ds, s_.BOTTOM_LAYER(ds));
+      s_.SEGMENT_SOURCE_FLOW(ds) = source_flow(ds);
+      q(ds) = s_.FACE_FLOW_UNCORRECTED(ds);
+      for (integer i = ds - 1; i >= cus - 1; --i) {
+        s_.SEGMENT_SOURCE_FLOW(i) = source_flow(i);
+        q(i) = surface_volume_rate(i + 1) + q(i + 1) - s_.SEGMENT_SOURCE_FLOW(i + 1);
+        correct_face(i);
+      }
+      return;
+    }
+    s_.FACE_FLOW_UNCORRECTED(cus - 1) = face_flow(cus - 1, s_.BOTTOM_LAYER(cus));
+    q(cus - 1) = s_.FACE_FLOW_UNCORRECTED(cus - 1);
+    const integer last = s_.DN_FLOW(r_.jb) ? ds - 1 : ds;
+    for (integer i = cus; i <= last; ++i) {
+      s_.SEGMENT_SOURCE_FLOW(i) = source_flow(i);
+      q(i) = q(i - 1) - surface_volume_rate(i) + s_.SEGMENT_SOURCE_FLOW(i);
+      correct_face(i);
+    }
+    // A downstream flow end: the face carries the outlet flows, which no
+    // sweep forms.
+    if (s_.DN_FLOW(r_.jb)) {
+      s_.FACE_FLOW_UNCORRECTED(ds) = face_flow(ds, s_.BOTTOM_LAYER(ds));
+      q(ds) = s_.FACE_FLOW_UNCORRECTED(ds);
+    }
+  }
+
+  void head_layer_flows() {
+    const integer jb = r_.jb;
+    if (s_.UP_HEAD(jb)) {
+      const integer i = r_.cus - 1;
+      for (integer k = kt_; k <= s_.BOTTOM_LAYER(i); ++k) s_.UPSTREAM_LAYER_FLOW(k, jb) = U(k, i) * area_new(k, i);
+    }
+    if (s_.DN_HEAD(jb)) {
+      const integer i = r_.ds;
+      for (integer k = kt_; k <= s_.BOTTOM_LAYER(i + 1); ++k) s_.DOWNSTREAM_LAYER_FLOW(k, jb) = U(k, i) * area_new(k, i);
+    }
+  }
+
+  // The volume balance of each fixed-volume cell below the surface, from the
+  // bottom up: what leaves downstream and through the bottom is what enters
+  // upstream, from the sources and through the top.
+  void vertical_velocities(integer i) {
+    s_.SEGMENT_INDEX = i;
+    auto& w = s_.VERTICAL_VELOCITY;
+    const auto& fa = s_.CELL_FACE_AREA;
+    const auto& bw = s_.CELL_BOTTOM_WIDTH;
+    const real length = s_.SEGMENT_LENGTH(i);
+    for (integer k = s_.BOTTOM_LAYER(i) - 1; k >= kt_; --k)
+      w(k, i) = ((fa(k + 1, i) * U(k + 1, i) - fa(k + 1, i - 1) * U(k + 1, i - 1) - s_.CELL_SOURCE_FLOW(k + 1, i)) / length +
+                 w(k + 1, i) * bw(k + 1, i)) /
+                bw(k, i);
+  }
+
+  ModelState& s_;
+  const BranchRange& r_;
+  const integer kt_;
+  const real dlt_;
+};
+
+}  // namespace
+
+void velocity_update(Run& run) {
+  downstream_flow_boundary_velocities(run);
+  ModelState& s = run.state;
+  const BranchRange r = current_branch(s);
+  Velocities(s, r).run();
+}
+
+}  // namespace kv::hydro

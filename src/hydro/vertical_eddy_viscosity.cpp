@@ -1,0 +1,251 @@
+// Vertical eddy viscosity and diffusivity of the current branch, at the
+// interfaces below the cells of every face between segments I and I+1.
+//
+// Method: an unreduced viscosity AZ0 by the waterbody's formulation
+// (VERTICAL_VISCOSITY_OPTION):
+// - Nikuradse: mixing length of the Nikuradse profile squared times the shear;
+// - parabolic: 0.41 U* z (1 - z/D) from a friction velocity U*;
+// - wall-unit (RNG): a formula in z+ = z U* / nu with a temperature-dependent
+//   molecular viscosity nu;
+// - KVN: 0.4 times the mixing length squared times the shear of the velocity,
+//   of the wind waves across the segment and of the side inflows;
+// - default: as KVN with the largest layer height as mixing length.
+// AZ0 is damped by exp(-1.5 R), R the Richardson number limited to 10 and
+// from below by the term that keeps the result at most AZMAX; floors of
+// 1.4e-6 m^2/s (viscosity) and 1.4e-7 m^2/s (diffusivity, 0.14 of the
+// viscosity). Then: zero viscosity at internal barriers, the downstream
+// boundary column's diffusivity, a vertical smoothing, the copy capped at
+// 1e-4 m^2/s, and 1000 m^2/s where the column is unstably stratified.
+//
+// Reads HORIZONTAL_VELOCITY (m/s), DENSITY (kg/m^3), T2 (deg C), Z and the
+// layer geometry (m), BRANCH_SLOPE, WIND_STRESS_ACROSS, WAVE_DECAY_FACTOR,
+// INFLOW_SHEAR_STRESS, VERTICAL_VISCOSITY_COEFFICIENT (AZMAX, m^2/s) and the
+// previous step's VERTICAL_VISCOSITY. Writes VERTICAL_SHEAR_SQUARED (1/s^2),
+// VERTICAL_VISCOSITY, TRANSPORT_VERTICAL_DIFFUSIVITY and its capped copy
+// (m^2/s) over IU..ID and KT..KB(I).
+#include <algorithm>
+#include <cmath>
+
+#include "hydro/branch_range.hpp"
+#include "hydro/hydrodynamics.hpp"
+#include "run/run.hpp"
+#include "state/constants.hpp"
+
+namespace kv::hydro {
+
+namespace {
+
+constexpr real kViscosityFloor = 1.4e-6;
+constexpr real kDiffusivityFloor = 1.4e-7;
+constexpr real kDiffusivityRatio = 0.14;
+// 0.14 x 1.4e-7 as the diffusivity formula adds it.
+constexpr real kDiffusivityConstant = 1.9600000000000003e-08;
+constexpr real kReferenceDensity = 1000.0;
+constexpr real kRichardsonLimit = 10.0;
+constexpr real kCappedDiffusivity = 0.0001;
+constexpr real kUnstableDiffusivity = 1000.0;
+constexpr real kVonKarman = 0.41;
+constexpr real kKvnFactor = 0.4;
+// Exponents of the wall-unit formula at the surface and the lower interfaces.
+constexpr real kRngSurfaceExponent = 0.333333333333333;
+constexpr real kRngLowerExponent = 0.33333333333333;
+
+// Molecular viscosity of water at temperature t (deg C), m^2/s.
+real molecular_viscosity(real t) {
+  return t <= 30.0 ? std::exp((495.691 + t) / -37.3877) : std::exp((782.19 + t) / -57.76);
+}
+
+// What one face of the branch needs from both of its segments.
+struct Face {
+  integer i = 0;      // upstream segment of the face
+  integer fbl = 0;    // bottom layer of the face
+  real depth = 0.0;   // mean water depth of the two segments, DM
+  real ustar = 0.0;   // friction velocity (parabolic and wall-unit)
+};
+
+class EddyViscosity {
+ public:
+  EddyViscosity(ModelState& s, const BranchRange& r)
+      : s_(s),
+        r_(r),
+        c_(s.BRANCH_COS_ANGLE(r.jb)),
+        azmax_(s.VERTICAL_VISCOSITY_COEFFICIENT(r.jw)),
+        option_(static_cast<VerticalViscosity>(s.VERTICAL_VISCOSITY_OPTION(r.jw))) {}
+
+  void run() {
+    for (integer i = r_.iu; i <= r_.id - 1; ++i)
+      if (!s_.SEGMENT_SKIP_FLAG(i)) face(i);
+    barriers();
+    diffusivity_passes();
+  }
+
+ private:
+  real H(integer k) const { return s_.LAYER_HEIGHT(k, r_.jw); }
+
+  // Water depth of segment i along the bed normal, m.
+  real depth(integer i) const {
+    const integer kb = s_.BOTTOM_LAYER(i);
+    return ((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+  }
+  // Height above the bed of the interface below layer k of segment i (the
+  // top of layer k below the surface interface), m.
+  real height(integer k, integer i) const {
+    if (k == r_.kt) return depth(i) - s_.SURFACE_CELL_WORK_A(i);
+    const integer kb = s_.BOTTOM_LAYER(i);
+    return H(kb) + (s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+  }
+
+  void face(integer i) {
+    Face f;
+    f.i = i;
+    f.fbl = s_.FACE_BOTTOM_LAYER(i);
+    f.depth = 0.5 * (depth(i) + depth(i + 1));
+    shear(f);
+    f.ustar = friction_velocity(f);
+    // The surface interface, then the lower ones down to the face's bottom.
+    interface(f, r_.kt);
+    for (integer k = r_.kt + 1; k <= f.fbl - 1; ++k) interface(f, k);
+    if (f.fbl <= r_.kt + 1 && f.fbl < s_.BOTTOM_LAYER(i)) {
+      s_.VERTICAL_VISCOSITY(f.fbl, i) = kViscosityFloor;
+      s_.TRANSPORT_VERTICAL_DIFFUSIVITY(f.fbl, i) = kDiffusivityFloor;
+    }
+  }
+
+  void shear(const Face& f) {
+    const integer i = f.i;
+    const integer kt = r_.kt;
+    const auto& u = s_.HORIZONTAL_VELOCITY;
+    const real dz = 0.5 * (s_.SEGMENT_WORK_B(i) + s_.SEGMENT_WORK_B(i + 1));
+    const real top = (u(kt + 1, i) - u(kt, i)) / dz;
+    s_.VERTICAL_SHEAR_SQUARED(kt, i) = top * top;
+    for (integer k = kt + 1; k <= f.fbl - 1; ++k) {
+      const real g = (u(k + 1, i) - u(k, i)) / s_.LAYER_CENTRE_SPACING(k, r_.jw);
+      s_.VERTICAL_SHEAR_SQUARED(k, i) = g * g;
+    }
+  }
+
+  // From the bed slope on a sloping branch, otherwise the mean over the
+  // face's layers of the shear stress at their top interfaces (this step's
+  // shear, the previous step's viscosity).
+  real friction_velocity(const Face& f) const {
+    if (option_ != VerticalViscosity::Parabolic && option_ != VerticalViscosity::Rng) return 0.0;
+    const real slope = s_.BRANCH_SLOPE(r_.jb);
+    if (slope != 0.0) return std::sqrt(f.depth * GRAVITY * slope);
+    real sum = 0.0;
+    for (integer k = r_.kt; k <= f.fbl; ++k)
+      sum += std::sqrt(std::sqrt(s_.VERTICAL_SHEAR_SQUARED(k - 1, f.i)) * s_.VERTICAL_VISCOSITY(k - 1, f.i) /
+                       s_.DENSITY(k, f.i));
+    return sum / static_cast<real>(f.fbl - r_.kt + 1);
+  }
+
+  // Unreduced viscosity at the interface below layer k of the face.
+  real unreduced(const Face& f, integer k) const {
+    const integer i = f.i;
+    const bool surface = k == r_.kt;
+    const real zbar = 0.5 * (height(k, i) + height(k, i + 1));
+    const real q = 1.0 - zbar / f.depth;
+    const real shear2 = s_.VERTICAL_SHEAR_SQUARED(k, i);
+    auto mixing_length = [&] { return f.depth * (0.14 - 0.08 * q * q - 0.06 * q * q * q * q); };
+    switch (option_) {
+      case VerticalViscosity::Nikuradse: {
+        const real l = mixing_length();
+        return std::max(kViscosityFloor, l * l * std::sqrt(shear2));
+      }
+      case VerticalViscosity::Parabolic:
+        return std::max(kViscosityFloor, kVonKarman * f.ustar * zbar * (1.0 - zbar / f.depth));
+      case VerticalViscosity::Rng: {
+        const real nu = molecular_viscosity(surface ? s_.T2(k, i) : s_.T2(k + 1, i));
+        const real zp = zbar * f.ustar / nu;
+        const real wall = 1.0 - zbar / f.depth;
+        const real p = surface ? kRngSurfaceExponent : kRngLowerExponent;
+        return std::max(kViscosityFloor,
+                        nu * std::pow(1.0 + std::max(0.0, 0.08477 * zp * zp * zp * wall * wall * wall - 100.0), p));
+      }
+      case VerticalViscosity::Kvn:
+      case VerticalViscosity::Default:
+        break;
+    }
+    real l2 = s_.LAYER_HEIGHT_MAX_SQUARED;
+    if (option_ == VerticalViscosity::Kvn) {
+      const real l = mixing_length();
+      l2 = l * l;
+    }
+    const real waves = (s_.WIND_STRESS_ACROSS(i) * s_.WAVE_DECAY_FACTOR(k, i) + s_.INFLOW_SHEAR_STRESS(k, i)) /
+                       (s_.VERTICAL_VISCOSITY(k, i) + DIVISION_GUARD);
+    return kKvnFactor * l2 * std::sqrt(waves * waves + shear2) + kViscosityFloor;
+  }
+
+  // Damping by the stratification and the results at one interface.
+  void interface(const Face& f, integer k) {
+    const integer i = f.i;
+    const bool surface = k == r_.kt;
+    const real az0 = unreduced(f, k);
+    const auto& rho = s_.DENSITY;
+    const real drho = (rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1));
+    const real h = surface ? s_.SEGMENT_WORK_B(i) : s_.LAYER_CENTRE_SPACING(k, r_.jw);
+    const real ri = GRAVITY * (drho / (2.0 * h)) / (kReferenceDensity * s_.VERTICAL_SHEAR_SQUARED(k, i) + DIVISION_GUARD);
+    const real rr = std::min(kRichardsonLimit, std::max(ri, (2.0 / 3.0) * std::log(az0 / azmax_)));
+    const real damping = std::exp(-1.5 * rr);
+    const real vv = std::max(kViscosityFloor, (az0 - kViscosityFloor) * damping + kViscosityFloor);
+    s_.VERTICAL_VISCOSITY(k, i) = vv;
+    const bool damped_base = surface && (option_ == VerticalViscosity::Nikuradse ||
+                                         option_ == VerticalViscosity::Parabolic || option_ == VerticalViscosity::Rng);
+    const real a = damped_base ? vv : az0;
+    s_.TRANSPORT_VERTICAL_DIFFUSIVITY(k, i) =
+        std::max(kDiffusivityFloor, kDiffusivityRatio * ((a - kDiffusivityFloor) * damping) + kDiffusivityConstant);
+  }
+
+  void barriers() {
+    for (integer i = r_.iu; i <= r_.id - 1; ++i)
+      for (integer k = r_.kt; k <= s_.FACE_BOTTOM_LAYER(i); ++k)
+        if (s_.INTERNAL_BARRIER_CELL(k, i)) s_.VERTICAL_VISCOSITY(k, i) = 0.0;
+  }
+
+  void diffusivity_passes() {
+    auto& tvd = s_.TRANSPORT_VERTICAL_DIFFUSIVITY;
+    const integer kt = r_.kt;
+    const integer id = r_.id;
+    for (integer k = kt; k <= s_.BOTTOM_LAYER(id) - 1; ++k) tvd(k, id) = tvd(k, id - 1);
+
+    // Smoothed downwards over the face's interfaces; below the face's bottom
+    // the column takes the value of the face upstream where that reaches as
+    // deep.
+    for (integer i = r_.iu; i <= id - 1; ++i) {
+      const integer kb = s_.BOTTOM_LAYER(i);
+      const integer fbl = s_.FACE_BOTTOM_LAYER(i);
+      for (integer k = kt; k <= kb - 1; ++k) {
+        if (k < fbl) {
+          tvd(k, i) = 0.5 * (tvd(k, i) + tvd(k + 1, i));
+        } else if (i > r_.iu && s_.BOTTOM_LAYER(i - 1) >= kb) {
+          tvd(k, i) = tvd(k, i - 1);
+        } else {
+          tvd(k, i) = kDiffusivityFloor;
+        }
+      }
+    }
+
+    const auto& rho = s_.DENSITY;
+    for (integer i = r_.iu; i <= id; ++i) {
+      for (integer k = kt; k <= s_.BOTTOM_LAYER(i) - 1; ++k) {
+        s_.TRANSPORT_VERTICAL_DIFFUSIVITY_CAPPED(k, i) = std::min(tvd(k, i), kCappedDiffusivity);
+        if (rho(k, i) > rho(k + 1, i)) tvd(k, i) = kUnstableDiffusivity;
+      }
+    }
+  }
+
+  ModelState& s_;
+  const BranchRange& r_;
+  const real c_;
+  const real azmax_;
+  const VerticalViscosity option_;
+};
+
+}  // namespace
+
+void vertical_eddy_viscosity(Run& run) {
+  ModelState& s = run.state;
+  const BranchRange r = current_branch(s);
+  EddyViscosity(s, r).run();
+}
+
+}  // namespace kv::hydro
