@@ -6,8 +6,6 @@ namespace kv {
 
 void allocate_join_arrays(Run&) {}
 
-
-void branch_end_columns(Run&) {}
 void pressure_wind_friction(Run&) {}
 void vertical_eddy_viscosity(Run&) {}
 void horizontal_momentum_explicit(Run&) {}
@@ -18,7 +16,5 @@ void layer_addition(Run&) {}
 void segment_addition(Run&) {}
 void layer_subtraction(Run&) {}
 void segment_subtraction(Run&) {}
-
-
 
 }  // namespace kv

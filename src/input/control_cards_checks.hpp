@@ -33,15 +33,17 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// A real the run divides by or steps with: it must be above 0. The record
-// shows the value as an integer, so a fraction is added as read.
+// A real the run divides by or steps with: it must be above 0 (`when` names
+// the case in which it must, if not always). The record shows the value as an
+// integer, so a fraction is added as read.
 inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
-                             long item = 0) {
+                             long item = 0, std::string_view when = {}) {
   if (value > 0.0) return;
   // Only values the conversion can hold are converted (a very large negative
   // value shows as 0 and then as read).
   const long whole = value >= -1.0e15 ? static_cast<long>(value) : 0;
   std::string why = "must be greater than 0";
+  if (!when.empty()) why += " " + std::string(when);
   if (static_cast<double>(whole) != value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;

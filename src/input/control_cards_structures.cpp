@@ -33,6 +33,18 @@ void check_device_segments(const CardReader& cards, const ModelState& s, Index c
   }
 }
 
+// The withdrawal zone of a line sink divides its flow by the structure's
+// width; a point sink does not use it.
+void check_line_sink_widths(const CardReader& cards, const ModelState& s) {
+  for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb) {
+    for (Index js = 1; js <= s.BRANCH_STRUCTURE_COUNT(jb); ++js) {
+      if (s.BRANCH_STRUCTURE_SWITCH_A(js, jb) == "   POINT") continue;
+      require_positive(cards, s.BRANCH_STRUCTURE_VALUE_B(js, jb), list_field(js), "BRANCH_STRUCTURE_VALUE_B", jb,
+                       "for a line sink (sink type not \"   POINT\")");
+    }
+  }
+}
+
 }  // namespace
 
 void read_structure_cards(Run& run, CardReader& cards) {
@@ -49,6 +61,7 @@ void read_structure_cards(Run& run, CardReader& cards) {
   read_structure_list(cards, s, "STRUCTURE_SINK_TYPE_CARD", "(:8X,9A8)", s.BRANCH_STRUCTURE_SWITCH_A);
   read_structure_list(cards, s, "STRUCTURE_LIST_CARD_5", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_A);
   read_structure_list(cards, s, "STRUCTURE_LIST_CARD_6", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_B);
+  check_line_sink_widths(cards, s);
 
   // Pipes.
   cards.read("PIPE_CARD", "(//(:8X,2I8,6F8.0,A8))",

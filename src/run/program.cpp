@@ -45,6 +45,7 @@ void start_up(Run& run) {
   start_time_setup(run);
   late_setup(run);
   initial_state_setup(run);
+  check_waterbody_joins(run);
   interpolation_multipliers(run);
   read_initial_profiles(run);
   open_time_varying_inputs(run);

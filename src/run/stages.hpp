@@ -51,6 +51,9 @@ void start_time_setup(Run& run);
 void late_setup(Run& run);
 // Grid: cell geometry, bottom and surface layers.
 void initial_state_setup(Run& run);
+// Hydrodynamics: a branch end joined to a branch of another waterbody stops
+// the run, the exchange across such a join not being computed.
+void check_waterbody_joins(Run& run);
 // Transport: third-order interpolation multipliers of the non-uniform grid.
 void interpolation_multipliers(Run& run);
 // Grid: initial temperature and concentration profiles and the initial density.
@@ -79,7 +82,11 @@ void interpolate_time_varying_inputs(Run& run);
 // outflow entries.
 void hydraulic_devices(Run& run);
 
-// Hydrodynamics, first pass, per branch (the current waterbody and branch are set).
+// Hydrodynamics, in two passes over the waterbodies and their branches; each
+// stage of a pass finds the current waterbody, branch, first and last segment
+// of the branch and surface layer set.
+void hydrodynamic_passes(Run& run);
+// First pass, per branch.
 void branch_end_columns(Run& run);
 void pressure_wind_friction(Run& run);
 void vertical_eddy_viscosity(Run& run);

@@ -1,6 +1,8 @@
 // The time loop: one pass per model time step, in the fixed order of the step
 // body. A step rejected by the time-step control runs the body again from the
 // re-entry point with the shortened step; the head is not run again.
+#include <initializer_list>
+
 #include "run/stages.hpp"
 #include "run/run.hpp"
 
@@ -8,35 +10,32 @@ namespace kv {
 
 namespace {
 
-// Calls stage(run) for every branch of every waterbody with the current
-// position set.
-template <class Stage>
-void for_each_branch(Run& run, Stage&& stage) {
+// Runs the stages in order for every branch of every waterbody, setting the
+// current position before each stage: a stage may move it (a join service
+// sets its own branch), and the next stage of the same branch still finds its
+// waterbody, branch, first and last segment and surface layer.
+void for_each_branch(Run& run, std::initializer_list<void (*)(Run&)> stages) {
   ModelState& s = run.state;
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    s.WATERBODY_INDEX = jw;
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      s.BRANCH_INDEX = jb;
-      stage(run);
+      for (void (*stage)(Run&) : stages) {
+        s.WATERBODY_INDEX = jw;
+        s.SURFACE_LAYER = s.KT(jw);
+        s.BRANCH_INDEX = jb;
+        s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
+        s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
+        stage(run);
+      }
     }
   }
 }
 
-void hydrodynamic_passes(Run& run) {
-  for_each_branch(run, [](Run& r) {
-    branch_end_columns(r);
-    pressure_wind_friction(r);
-    vertical_eddy_viscosity(r);
-    horizontal_momentum_explicit(r);
-  });
-  for_each_branch(run, [](Run& r) {
-    water_surface_solution(r);
-    boundary_update_after_surface(r);
-    velocity_update(r);
-  });
-}
-
 }  // namespace
+
+void hydrodynamic_passes(Run& run) {
+  for_each_branch(run, {branch_end_columns, pressure_wind_friction, vertical_eddy_viscosity, horizontal_momentum_explicit});
+  for_each_branch(run, {water_surface_solution, boundary_update_after_surface, velocity_update});
+}
 
 void time_loop(Run& run) {
   ModelState& s = run.state;

@@ -5,6 +5,5 @@
 namespace kv {
 
 void allocate_pipe_solver(Run&) {}
-void hydraulic_devices(Run&) {}
 
 }  // namespace kv
