@@ -29,6 +29,7 @@ struct FlowGridSizes {
   int tributaries = 0;
   int withdrawals = 0;
   int structures = 1;
+  int pumps = 0;  // room in the entry lists for as many device entries
   int constituents_on = 0;  // active constituents: dissolved solids first
 };
 
@@ -49,7 +50,8 @@ class FlowGrid {
                         .layers = sizes.layers,
                         .tributaries = sizes.tributaries,
                         .structures = sizes.structures,
-                        .withdrawals = sizes.withdrawals})) {
+                        .withdrawals = sizes.withdrawals,
+                        .pumps = sizes.pumps})) {
     kv::ModelState& s = run_->state;
     const int kb = sizes.layers - 1;
     s.KT(1) = 2;
