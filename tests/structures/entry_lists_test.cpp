@@ -31,7 +31,10 @@ double grid_sum(const kv::Array<double, 2>& a) {
 // A stage with every kind of flow it places: one outlet structure, two
 // tributaries (one by density, one over the column, this one upstream of the
 // current upstream segment), one lateral withdrawal, evaporation,
-// precipitation and a distributed tributary, in a stratified column.
+// precipitation and a distributed tributary, in a stratified column. The
+// tributary by density (12 deg C, 999.5 kg/m^3) matches layer 4 and brings
+// 1700 m^3 in a step of 100 s: half of layer 4, of layer 3 and of the surface
+// cell (500 m^3 each), and the last 200 m^3 into layer 5.
 void every_flow(ModelState& s) {
   s.CUS(1) = 3;
   s.EVAPORATION_ON(1) = true;
@@ -61,7 +64,7 @@ void every_flow(ModelState& s) {
   s.TRIBUTARY_ENTRY_COUNT = 2;
   for (int j = 1; j <= 2; ++j) s.INFLOW_ENTRY_BRANCH(j) = 1;
   s.TRIBUTARY_SEGMENT(1) = 4;
-  s.QTR(1) = 1.7;
+  s.QTR(1) = 17.0;
   s.TTR(1) = 12.0;
   s.INFLOW_PLACED_BY_DENSITY(1) = true;
   s.TRIBUTARY_SEGMENT(2) = 2;
@@ -95,6 +98,8 @@ TEST(EntryLists, TheStageWaterBalanceClosesToRoundOff) {
         EXPECT_EQ(s.CELL_SOURCE_FLOW(k, i), 0.0) << k << ", " << i;
       }
 
+  EXPECT_EQ(s.INFLOW_ENTRY_TOP_LAYER(1), 2);
+  EXPECT_EQ(s.KTWB(1), 5);
   double outlet = 0.0;
   for (int k = 1; k <= 6; ++k) outlet += s.QOUT_LAYER(k, 1);
   EXPECT_NEAR(outlet, 3.5, 1e-14);

@@ -1,8 +1,9 @@
 // A small level grid for the tests of the boundary-flow stage and the
-// branch-end columns, built by hand: one waterbody of `branches` branches,
-// each of `segments` active segments between its two boundary segments
-// (branch b has segments (n+2)(b-1)+1 .. (n+2)b, active (n+2)(b-1)+2 ..
-// (n+2)b-1), `layers` layers of 1 m whose tops lie at 100 - k m (layer 2 at
+// branch-end columns, built by hand: one waterbody (or two, the first holding
+// branch 1 alone) of `branches` branches, each of `segments` active segments
+// between its two boundary segments (branch b has segments (n+2)(b-1)+1 ..
+// (n+2)b, active (n+2)(b-1)+2 .. (n+2)b-1), `layers` layers of 1 m whose
+// tops lie at 100 - k m (layer 2 at
 // 98 m), layer 2 the surface layer (its top is the water surface, Z = 0) and
 // the last but one the bottom layer of every segment. Every cell is 10 m
 // wide and every segment 100 m long: cell and face areas 10 m^2, cell volumes
@@ -23,6 +24,7 @@
 namespace kvtest {
 
 struct FlowGridSizes {
+  int waterbodies = 1;  // 2: branch 1 in waterbody 1, the others in waterbody 2
   int branches = 1;
   int segments = 3;  // active segments of each branch
   int layers = 6;
@@ -45,7 +47,8 @@ class FlowGrid {
       : sizes_(sizes),
         dir_(tag),
         here_(dir_.path()),
-        run_(sized_run({.branches = sizes.branches,
+        run_(sized_run({.waterbodies = sizes.waterbodies,
+                        .branches = sizes.branches,
                         .segments = (sizes.segments + 2) * sizes.branches,
                         .layers = sizes.layers,
                         .tributaries = sizes.tributaries,
@@ -54,9 +57,13 @@ class FlowGrid {
                         .pumps = sizes.pumps})) {
     kv::ModelState& s = run_->state;
     const int kb = sizes.layers - 1;
-    s.KT(1) = 2;
+    for (int jw = 1; jw <= sizes.waterbodies; ++jw) s.KT(jw) = 2;
     s.WB_FIRST_BRANCH(1) = 1;
-    s.WB_LAST_BRANCH(1) = sizes.branches;
+    s.WB_LAST_BRANCH(1) = sizes.waterbodies == 1 ? sizes.branches : 1;
+    if (sizes.waterbodies == 2) {
+      s.WB_FIRST_BRANCH(2) = 2;
+      s.WB_LAST_BRANCH(2) = sizes.branches;
+    }
     s.DLT = 100.0;
     for (int jb = 1; jb <= sizes.branches; ++jb) {
       s.BR_UPSTREAM_SEGMENT(jb) = first(jb);
@@ -86,7 +93,8 @@ class FlowGrid {
         s.DENSITY(k, i) = 1000.0;
       }
     }
-    for (int k = 1; k <= sizes.layers; ++k) s.LAYER_HEIGHT(k, 1) = 1.0;
+    for (int jw = 1; jw <= sizes.waterbodies; ++jw)
+      for (int k = 1; k <= sizes.layers; ++k) s.LAYER_HEIGHT(k, jw) = 1.0;
     for (int n = 1; n <= sizes.constituents_on; ++n) s.ACTIVE_CONSTITUENT_LIST(n) = n;
     s.ACTIVE_CONSTITUENT_COUNT = sizes.constituents_on;
   }
