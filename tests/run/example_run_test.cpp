@@ -45,6 +45,7 @@
 #include "io/errors.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
+#include "support/example_models.hpp"
 #include "support/model_dir.hpp"
 
 namespace {
@@ -52,19 +53,9 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr double kDay = 86400.0;
 
+using kvtest::edit_control_file;
 using kvtest::split_lines;
-
-// Replaces a text of the example's control file that occurs exactly once.
-void edit_control_file(const kvtest::ModelDir& dir, const std::vector<std::pair<std::string, std::string>>& edits) {
-  std::string text = dir.read("kv_con.npt");
-  for (const auto& [from, to] : edits) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
-    text.replace(at, from.size(), to);
-  }
-  dir.write("kv_con.npt", text);
-}
+using kvtest::start_up;
 
 // The day and step of every data line of a time-series file (the lines after
 // the column headings).
@@ -230,42 +221,6 @@ INSTANTIATE_TEST_SUITE_P(EndDays, ReservoirEndDay,
 
 // ---- the real loop in this process --------------------------------------
 
-// Takes the console's lines while it lives.
-class QuietConsole final : public kv::io::LineOutput {
- public:
-  QuietConsole() { kv::io::set_console(this); }
-  ~QuietConsole() override { kv::io::set_console(nullptr); }
-  QuietConsole(const QuietConsole&) = delete;
-  QuietConsole& operator=(const QuietConsole&) = delete;
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  Lines lines;
-};
-
-// The start-up stages of the program, in its order, for a fresh run.
-void start_up(kv::Run& run) {
-  run.state.START_CPU_TIME = kv::io::clock().cpu_seconds();
-  kv::control_dimension_cards(run);
-  kv::state_allocation(run);
-  kv::read_control_file(run);
-  kv::read_bathymetry_files(run);
-  kv::read_graph_file(run);
-  kv::derive_option_flags_from_switches(run);
-  ASSERT_FALSE(run.state.RESTART_IN);
-  kv::open_diagnostic_files(run);
-  kv::zero_initialise_arrays(run);
-  kv::derive_option_flags_and_counts(run);
-  kv::set_kinetic_flux_names(run);
-  kv::convert_rates_to_seconds(run);
-  kv::start_time_setup(run);
-  kv::late_setup(run);
-  kv::initial_state_setup(run);
-  kv::interpolation_multipliers(run);
-  kv::read_initial_profiles(run);
-  kv::open_time_varying_inputs(run);
-  kv::open_output_files(run);
-  kv::open_withdrawal_output_files(run);
-}
-
 // The example's grid: the top of layer K lies at 100 + 1.5 x (20 - K) m, the
 // surface at 124.8 m in layer 4 (top 124 m, Z = -0.8 m), the bottom layers of
 // segments 1 to 24 as the widths of the bathymetry file end, the boundary
@@ -287,7 +242,7 @@ const char* difference_text(int kb) {
 TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop) {
   kvtest::ModelDir dir("reservoir_loop_unstable");
   dir.copy_example("reservoir");
-  QuietConsole console;
+  kvtest::QuietConsole console;
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
   {
