@@ -19,11 +19,7 @@ void for_each_branch(Run& run, std::initializer_list<void (*)(Run&)> stages) {
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
       for (void (*stage)(Run&) : stages) {
-        s.WATERBODY_INDEX = jw;
-        s.SURFACE_LAYER = s.KT(jw);
-        s.BRANCH_INDEX = jb;
-        s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
-        s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
+        s.set_branch_position(jw, jb);
         stage(run);
       }
     }

@@ -216,14 +216,9 @@ void outlet_structures(Run& run) {
 
   real returned = 0.0;
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    const integer kt = s.KT(jw);
-    s.WATERBODY_INDEX = jw;
-    s.SURFACE_LAYER = kt;
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      s.BRANCH_INDEX = jb;
-      s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
-      s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
-      returned += branch_outlets(run, jb, kt);
+      s.set_branch_position(jw, jb);
+      returned += branch_outlets(run, jb, s.KT(jw));
     }
   }
 

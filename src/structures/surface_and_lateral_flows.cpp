@@ -116,11 +116,7 @@ void surface_and_lateral_flows(Run& run) {
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     const integer kt = s.KT(jw);
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      s.WATERBODY_INDEX = jw;
-      s.BRANCH_INDEX = jb;
-      s.SURFACE_LAYER = kt;
-      s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
-      s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
+      s.set_branch_position(jw, jb);
       if (s.EVAPORATION_ON(jw)) evaporation(s, jw, jb, kt);
       if (s.PRECIPITATION_ON(jw)) precipitation(s, jb, kt);
       place_inflow_entries(s, jb);

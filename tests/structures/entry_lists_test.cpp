@@ -55,12 +55,7 @@ void every_flow(ModelState& s) {
     set_layers(s.TEMPERATURE, i, {18.0, 15.0, 11.0, 8.0});
     set_layers(s.DENSITY, i, {998.6, 999.1, 999.6, 999.9});
   }
-  s.BRANCH_STRUCTURE_COUNT(1) = 1;
-  s.QSTR(1, 1) = 3.5;
-  s.STRUCTURE_ELEVATION(1, 1) = 95.5;
-  s.STRUCTURE_TOP_LIMIT_LAYER(1, 1) = 2;
-  s.STRUCTURE_BOTTOM_LIMIT_LAYER(1, 1) = 5;
-  s.STRUCTURE_POINT_SINK(1, 1) = true;
+  kvtest::point_structure(s, 1, 1, 3.5, 95.5, 2, 5);
   s.TRIBUTARY_ENTRY_COUNT = 2;
   for (int j = 1; j <= 2; ++j) s.INFLOW_ENTRY_BRANCH(j) = 1;
   s.TRIBUTARY_SEGMENT(1) = 4;
@@ -70,12 +65,7 @@ void every_flow(ModelState& s) {
   s.TRIBUTARY_SEGMENT(2) = 2;
   s.QTR(2) = 0.6;
   s.TTR(2) = 16.0;
-  s.IWD(1) = 3;
-  s.WITHDRAWAL_ENTRY_BRANCH(1) = 1;
-  s.QWD(1) = 0.9;
-  s.WITHDRAWAL_ELEVATION(1) = 96.2;
-  s.WITHDRAWAL_TOP_LAYER_LIMIT(1) = 2;
-  s.WITHDRAWAL_BOTTOM_LAYER_LIMIT(1) = 5;
+  kvtest::withdrawal_entry(s, 1, 3, 1, 0.9, 96.2, 2, 5);
 }
 
 // The first test of the stage: the water it puts into and takes out of the
@@ -216,13 +206,8 @@ TEST(DeviceRule, ADownDeviceAtTheLastSegmentIsOneMoreOutletStructure) {
     Devices d("device_structure");
     ModelState& s = d.s;
     set_layers(s.TEMPERATURE, 4, {16.0, 18.0, 20.0, 22.0});
-    s.BRANCH_STRUCTURE_COUNT(1) = 1;
+    kvtest::point_structure(s, 1, 1, 2.0, 96.5, 2, 5);
     s.BRANCH_STEP_INDEX(1) = 1;
-    s.QSTR(1, 1) = 2.0;
-    s.STRUCTURE_ELEVATION(1, 1) = 96.5;
-    s.STRUCTURE_TOP_LIMIT_LAYER(1, 1) = 2;
-    s.STRUCTURE_BOTTOM_LIMIT_LAYER(1, 1) = 5;
-    s.STRUCTURE_POINT_SINK(1, 1) = true;
     kv::structures::outlet_structures(d.g.run());
     kv::structures::device_entries(d.g.run(), device(2.0, 4, delivered, false));
 

@@ -41,6 +41,29 @@ void set_layers(const kv::ArrayRef<T, 2>& a, int i, const std::vector<T>& from_l
   for (std::size_t n = 0; n < from_layer_2.size(); ++n) a(static_cast<int>(n) + 2, i) = from_layer_2[n];
 }
 
+// Outlet structure js of branch jb, a point sink at `elevation` (m) with its
+// flow (m^3/s) and limit layers; the branch counts at least js structures.
+inline void point_structure(kv::ModelState& s, int js, int jb, double flow, double elevation, int top, int bottom) {
+  if (s.BRANCH_STRUCTURE_COUNT(jb) < js) s.BRANCH_STRUCTURE_COUNT(jb) = js;
+  s.QSTR(js, jb) = flow;
+  s.STRUCTURE_ELEVATION(js, jb) = elevation;
+  s.STRUCTURE_TOP_LIMIT_LAYER(js, jb) = top;
+  s.STRUCTURE_BOTTOM_LIMIT_LAYER(js, jb) = bottom;
+  s.STRUCTURE_POINT_SINK(js, jb) = true;
+}
+
+// Outflow entry e at segment `segment` of branch jb with its flow (m^3/s),
+// centre elevation (m) and limit layers.
+inline void withdrawal_entry(kv::ModelState& s, int e, int segment, int jb, double flow, double elevation, int top,
+                             int bottom) {
+  s.IWD(e) = segment;
+  s.WITHDRAWAL_ENTRY_BRANCH(e) = jb;
+  s.QWD(e) = flow;
+  s.WITHDRAWAL_ELEVATION(e) = elevation;
+  s.WITHDRAWAL_TOP_LAYER_LIMIT(e) = top;
+  s.WITHDRAWAL_BOTTOM_LAYER_LIMIT(e) = bottom;
+}
+
 class FlowGrid {
  public:
   explicit FlowGrid(const std::string& tag, FlowGridSizes sizes = {})
@@ -77,6 +100,7 @@ class FlowGrid {
       s.BOTTOM_LAYER(i) = kb;
       s.FACE_BOTTOM_LAYER(i) = kb;
       s.SEGMENT_SURFACE_LAYER(i) = 2;
+      s.SEGMENT_RESTART_INT_A(i) = 2;  // its step-start copy
       s.SEGMENT_LENGTH(i) = 100.0;
       s.SEGMENT_WORK_G(i) = 10.0;
       s.SURFACE_CELL_WORK_B(i) = 10.0;

@@ -5,7 +5,6 @@
 // the branch-end columns of the first hydrodynamic pass.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "io/errors.hpp"
@@ -17,16 +16,8 @@ namespace {
 
 using kv::ModelState;
 using kvtest::FlowGrid;
+using kvtest::point_structure;
 using kvtest::set_layers;
-
-void point_structure(ModelState& s, int js, int jb, double flow, double elevation, int top, int bottom) {
-  s.BRANCH_STRUCTURE_COUNT(jb) = std::max(s.BRANCH_STRUCTURE_COUNT(jb), js);
-  s.QSTR(js, jb) = flow;
-  s.STRUCTURE_ELEVATION(js, jb) = elevation;
-  s.STRUCTURE_TOP_LIMIT_LAYER(js, jb) = top;
-  s.STRUCTURE_BOTTOM_LIMIT_LAYER(js, jb) = bottom;
-  s.STRUCTURE_POINT_SINK(js, jb) = true;
-}
 
 // Branch 1 (last segment 4) has one point structure at 96.5 m limited to
 // layers 3 and 4, in uniform water: its 4 m^3/s leave by face area, 10 and

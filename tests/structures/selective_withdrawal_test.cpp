@@ -22,21 +22,13 @@ constexpr int kSegment = 3;  // the withdrawal's segment
 constexpr int kLast = 4;     // branch 1's last segment, the structures' face
 
 void withdrawal(ModelState& s, double flow, double elevation, int top, int bottom) {
-  s.IWD(1) = kSegment;
-  s.QWD(1) = flow;
-  s.WITHDRAWAL_ELEVATION(1) = elevation;
-  s.WITHDRAWAL_TOP_LAYER_LIMIT(1) = top;
-  s.WITHDRAWAL_BOTTOM_LAYER_LIMIT(1) = bottom;
+  kvtest::withdrawal_entry(s, 1, kSegment, 1, flow, elevation, top, bottom);
   s.SURFACE_LAYER = s.KT(1);
   s.SEGMENT_INDEX = kSegment;
 }
 
 void structure(ModelState& s, int js, double flow, double elevation, int top, int bottom) {
-  s.QSTR(js, 1) = flow;
-  s.STRUCTURE_ELEVATION(js, 1) = elevation;
-  s.STRUCTURE_TOP_LIMIT_LAYER(js, 1) = top;
-  s.STRUCTURE_BOTTOM_LIMIT_LAYER(js, 1) = bottom;
-  s.STRUCTURE_POINT_SINK(js, 1) = true;
+  kvtest::point_structure(s, js, 1, flow, elevation, top, bottom);
   s.BRANCH_INDEX = 1;
   s.BRANCH_LAST_SEGMENT = kLast;
   s.SURFACE_LAYER = s.KT(1);

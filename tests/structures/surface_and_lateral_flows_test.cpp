@@ -89,12 +89,7 @@ TEST(SurfaceFlows, PrecipitationDistributedTributaryAndWithdrawalsEnterTheirCell
   s.SEGMENT_SURFACE_LAYER(3) = 3;
   s.WIDTH(3, 3) = 40.0;
   s.WITHDRAWALS_PRESENT = true;
-  s.IWD(1) = 2;
-  s.WITHDRAWAL_ENTRY_BRANCH(1) = 1;
-  s.QWD(1) = 0.3;
-  s.WITHDRAWAL_ELEVATION(1) = 96.5;
-  s.WITHDRAWAL_TOP_LAYER_LIMIT(1) = 2;
-  s.WITHDRAWAL_BOTTOM_LAYER_LIMIT(1) = 5;
+  kvtest::withdrawal_entry(s, 1, 2, 1, 0.3, 96.5, 2, 5);
 
   kv::structures::surface_and_lateral_flows(g.run());
   EXPECT_NEAR(s.PR(3), 8e-4, 1e-18);
