@@ -176,16 +176,18 @@ Zone find_zone(ModelState& s, const Outlet& o) {
   return {top, kbot, total};
 }
 
-// The flow per unit weight of a zone that weighs nothing: none when the
-// outlet carries none; a zone with flow but no face area at all has nowhere
-// to take it from, and the outlet, named by `outlet`, stops the run.
-real share_of_weightless_zone(Run& run, const Outlet& o, const Zone& z, const std::string& outlet) {
-  if (o.flow == 0.0) return 0.0;
+// A zone with flow but no face area at all has nowhere to take it from: the
+// outlet, named by `outlet`, stops the run.
+[[noreturn]] void refuse_zone_without_area(Run& run, const Outlet& o, const Zone& z, const std::string& outlet) {
   io::write_record(run.diagnostics.error(), io::layout("(2A,I0,A,I0,A,I0,A,F0.3,A)"),
                    {outlet, " at segment ", o.segment, ": no layer of its withdrawal zone, layers ", z.top, " to ",
                     z.bottom, ", has a flow area, so its flow of ", o.flow, " m^3/s has nowhere to leave"});
   run.diagnostics.fatal_stop("withdrawal zone without a flow area");
 }
+
+// The flow of a layer of weight w: Q w / T (none from a zone without weight,
+// which carries no flow).
+real layer_flow(const Outlet& o, const Zone& z, real w) { return z.total > 0.0 ? o.flow * w / z.total : 0.0; }
 
 }  // namespace
 
@@ -211,12 +213,10 @@ void structure_withdrawal_zone(Run& run, integer js) {
   s.WITHDRAWAL_LAYER_WEIGHT.fill(0.0);
   s.STRUCTURE_LAYER_WEIGHT.fill(0.0);
   const Zone z = find_zone(s, o);
-  const real share =
-      z.total > 0.0 ? o.flow / z.total
-                    : share_of_weightless_zone(run, o, z,
-                                               "Branch " + std::to_string(jb) + ", outlet structure " + std::to_string(js));
+  if (z.total == 0.0 && o.flow != 0.0)
+    refuse_zone_without_area(run, o, z, "Branch " + std::to_string(jb) + ", outlet structure " + std::to_string(js));
   for (integer k = z.top; k <= z.bottom; ++k) {
-    const real q = share * s.WITHDRAWAL_LAYER_WEIGHT(k);
+    const real q = layer_flow(o, z, s.WITHDRAWAL_LAYER_WEIGHT(k));
     s.STRUCTURE_LAYER_WEIGHT(k) = q;
     s.QOUT_LAYER(k, jb) += q;
   }
@@ -247,11 +247,10 @@ void lateral_withdrawal_zone(Run& run, integer e) {
   s.WITHDRAWAL_LAYER_WEIGHT.fill(0.0);
   for (integer k = 1; k <= s.LAYER_COUNT; ++k) s.QSW(k, e) = 0.0;
   const Zone z = find_zone(s, o);
-  const real share =
-      z.total > 0.0 ? o.flow / z.total
-                    : share_of_weightless_zone(
-                          run, o, z, (e <= s.WITHDRAWAL_COUNT ? "Withdrawal " : "Outflow entry ") + std::to_string(e));
-  for (integer k = z.top; k <= z.bottom; ++k) s.QSW(k, e) += share * s.WITHDRAWAL_LAYER_WEIGHT(k);
+  if (z.total == 0.0 && o.flow != 0.0)
+    refuse_zone_without_area(run, o, z,
+                             (e <= s.WITHDRAWAL_COUNT ? "Withdrawal " : "Outflow entry ") + std::to_string(e));
+  for (integer k = z.top; k <= z.bottom; ++k) s.QSW(k, e) += layer_flow(o, z, s.WITHDRAWAL_LAYER_WEIGHT(k));
   s.WITHDRAWAL_TOP_LAYER(e) = z.top;
   s.WITHDRAWAL_BOTTOM_LAYER(e) = z.bottom;
 }
