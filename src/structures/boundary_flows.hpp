@@ -1,7 +1,7 @@
 // The boundary-flow stage of a time step, in the order the stage runs them
 // (hydraulic_devices.cpp): the outlet structures of every branch, the device
 // entries, the surface and lateral flows of every branch with the placement of
-// its inflow entries, and the spreading of the inflow entries. The pieces
+// its inflow entries, and the spreading of the inflow entries. The steps
 // share the entry lists of the state (QWD, IWD, QSW ... for the outflow
 // entries, QTR, TTR, CTR ... for the inflow entries), the per-branch outlet
 // outflow QOUT_LAYER and the fed inflow BRANCH_STEP_VALUE_A/B and
