@@ -1,9 +1,6 @@
-// Stages of the time loop's hydrodynamics and moving surface still to be
-// built or wired. The six stages of the two hydrodynamic passes have their
-// routines in this folder (hydro/hydrodynamics.hpp); they are called from
-// here once the boundary-flow stage sets the current position and the
-// branch inflows and outlet flows they read.
-#include "hydro/hydrodynamics.hpp"
+// Stages still empty: the six hydrodynamic stages (their routines are built,
+// hydro/hydrodynamics.hpp, and are called from here once wired into the
+// step), the moving surface and the joins with other waterbodies.
 #include "run/stages.hpp"
 
 #include "run/run.hpp"
@@ -12,8 +9,6 @@ namespace kv {
 
 void allocate_join_arrays(Run&) {}
 
-
-void branch_end_columns(Run&) {}
 void pressure_wind_friction(Run&) {}
 void vertical_eddy_viscosity(Run&) {}
 void horizontal_momentum_explicit(Run&) {}

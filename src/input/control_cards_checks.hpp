@@ -68,10 +68,14 @@ inline void require_greater(const CardReader& cards, double value, double bound,
   refuse_real(cards, value, field, name, why, item);
 }
 
-// A real the run divides by or steps with: it must be above 0.
+// A real the run divides by or steps with: it must be above 0 (`when` names
+// the case in which it must, if not always).
 inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
-                             long item = 0) {
-  require_greater(cards, value, 0.0, field, name, item);
+                             long item = 0, std::string_view when = {}) {
+  if (value > 0.0) return;
+  std::string why = "must be greater than 0";
+  if (!when.empty()) why += " " + std::string(when);
+  refuse_real(cards, value, field, name, why, item);
 }
 
 }  // namespace kv::input

@@ -14,13 +14,20 @@ namespace {
 
 // A structure list: the blank and heading lines, then one read per branch of
 // that branch's structure count (a branch without structures still takes its
-// line).
+// line), each branch's values checked by check(jb) right after its line.
+template <class A, class Check>
+void read_structure_list(CardReader& cards, const ModelState& s, std::string_view card, std::string_view layout,
+                         const A& array, Check&& check) {
+  cards.read(card, "(/)", CardTargets());
+  for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb) {
+    cards.read(card, layout, CardTargets().list(s.BRANCH_STRUCTURE_COUNT(jb), array.plane(jb)));
+    check(jb);
+  }
+}
 template <class A>
 void read_structure_list(CardReader& cards, const ModelState& s, std::string_view card, std::string_view layout,
                          const A& array) {
-  cards.read(card, "(/)", CardTargets());
-  for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb)
-    cards.read(card, layout, CardTargets().list(s.BRANCH_STRUCTURE_COUNT(jb), array.plane(jb)));
+  read_structure_list(cards, s, card, layout, array, [](Index) {});
 }
 
 // The two segments of each device of a kind: the upstream one inside a
@@ -57,6 +64,16 @@ void check_gas_coefficients(const CardReader& cards, Index count, const W& gas_s
   }
 }
 
+// The withdrawal zone of a line sink divides its flow by the structure's
+// width; a point sink does not use it.
+void check_line_sink_widths(const CardReader& cards, const ModelState& s, Index jb) {
+  for (Index js = 1; js <= s.BRANCH_STRUCTURE_COUNT(jb); ++js) {
+    if (s.BRANCH_STRUCTURE_SWITCH_A(js, jb) == "   POINT") continue;
+    require_positive(cards, s.BRANCH_STRUCTURE_VALUE_B(js, jb), list_field(js), "BRANCH_STRUCTURE_VALUE_B", jb,
+                     "for a line sink (sink type not \"   POINT\")");
+  }
+}
+
 }  // namespace
 
 void read_structure_cards(Run& run, CardReader& cards) {
@@ -72,7 +89,8 @@ void read_structure_cards(Run& run, CardReader& cards) {
   read_structure_list(cards, s, "STRUCTURE_LIST_CARD_3", "(:8X,9I8)", s.BRANCH_STRUCTURE_INDEX_B);
   read_structure_list(cards, s, "STRUCTURE_SINK_TYPE_CARD", "(:8X,9A8)", s.BRANCH_STRUCTURE_SWITCH_A);
   read_structure_list(cards, s, "STRUCTURE_LIST_CARD_5", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_A);
-  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_6", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_B);
+  read_structure_list(cards, s, "STRUCTURE_LIST_CARD_6", "(:8X,9F8.0)", s.BRANCH_STRUCTURE_VALUE_B,
+                      [&](Index jb) { check_line_sink_widths(cards, s, jb); });
 
   // Pipes.
   cards.read("PIPE_CARD", "(//(:8X,2I8,6F8.0,A8))",

@@ -25,8 +25,6 @@ void state_allocation(Run& run) {
 
 void zero_initialise_arrays(Run& run) { run.state.set_start_values(run.state.RESTART_IN); }
 
-namespace {
-
 void start_up(Run& run) {
   ModelState& s = run.state;
   s.START_CPU_TIME = io::clock().cpu_seconds();
@@ -45,6 +43,7 @@ void start_up(Run& run) {
   start_time_setup(run);
   late_setup(run);
   initial_state_setup(run);
+  check_waterbody_joins(run);
   interpolation_multipliers(run);
   read_initial_profiles(run);
   open_time_varying_inputs(run);
@@ -55,7 +54,6 @@ void start_up(Run& run) {
   open_withdrawal_output_files(run);
 }
 
-}  // namespace
 
 int run_program() {
   // The state of a large model is big: keep it off the stack.

@@ -51,6 +51,9 @@ void start_time_setup(Run& run);
 void late_setup(Run& run);
 // Grid: cell geometry, bottom and surface layers.
 void initial_state_setup(Run& run);
+// Hydrodynamics: a branch end joined to a branch of another waterbody stops
+// the run, the exchange across such a join not being computed.
+void check_waterbody_joins(Run& run);
 // Transport: third-order interpolation multipliers of the non-uniform grid.
 void interpolation_multipliers(Run& run);
 // Grid: initial temperature and concentration profiles and the initial density.
@@ -79,7 +82,11 @@ void interpolate_time_varying_inputs(Run& run);
 // outflow entries.
 void hydraulic_devices(Run& run);
 
-// Hydrodynamics, first pass, per branch (the current waterbody and branch are set).
+// Hydrodynamics, in two passes over the waterbodies and their branches; each
+// stage of a pass finds the current waterbody, branch, first and last segment
+// of the branch and surface layer set.
+void hydrodynamic_passes(Run& run);
+// First pass, per branch.
 void branch_end_columns(Run& run);
 void pressure_wind_friction(Run& run);
 void vertical_eddy_viscosity(Run& run);
@@ -132,6 +139,12 @@ void run_termination(Run& run);
 [[noreturn]] void unstable_surface_stop(Run& run);
 [[noreturn]] void insufficient_segments_stop(Run& run);
 
+// Every start-up stage in its order, fresh or continued run.
+void start_up(Run& run);
+// One pass of the time loop: the head, then the step body with its re-entry
+// point and the outputs. False, with nothing done, once the run has reached
+// its end.
+bool time_step(Run& run);
 // The time loop, from the first head to the normal end.
 void time_loop(Run& run);
 // The program: start-up, time loop and end of run. Returns the exit status.

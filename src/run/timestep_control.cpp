@@ -161,12 +161,8 @@ void negative_thickness(Run& run, integer jw, integer i) {
 void layer_depths(ModelState& s) {
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     const integer kt = s.KT(jw);
-    s.WATERBODY_INDEX = jw;
-    s.SURFACE_LAYER = kt;
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      s.BRANCH_INDEX = jb;
-      s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
-      s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
+      s.set_branch_position(jw, jb);
       const integer first = s.UP_HEAD(jb) ? s.CUS(jb) - 1 : s.CUS(jb);
       for (integer i = first; i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
         s.LAYER_BOTTOM_DEPTH(kt, i) = s.SURFACE_LAYER_THICKNESS(i);
@@ -186,12 +182,8 @@ bool timestep_control(Run& run) {
   ModelState& s = run.state;
 
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    s.WATERBODY_INDEX = jw;
-    s.SURFACE_LAYER = s.KT(jw);
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      s.BRANCH_INDEX = jb;
-      s.BRANCH_FIRST_SEGMENT = s.CUS(jb);
-      s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
+      s.set_branch_position(jw, jb);
       for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
         if (s.SURFACE_LAYER_THICKNESS(i) < 0.0) {
           negative_thickness(run, jw, i);

@@ -71,6 +71,17 @@ struct ModelState {
   void allocate();
   // The zero start values; block B only on a fresh run.
   void set_start_values(bool restart_in);
+
+  // The current position of the stages of branch jb of waterbody jw: the
+  // waterbody and its surface layer, the branch with its current upstream
+  // segment and its last segment.
+  void set_branch_position(integer jw, integer jb) {
+    WATERBODY_INDEX = jw;
+    SURFACE_LAYER = KT(jw);
+    BRANCH_INDEX = jb;
+    BRANCH_FIRST_SEGMENT = CUS(jb);
+    BRANCH_LAST_SEGMENT = BR_DOWNSTREAM_SEGMENT(jb);
+  }
 };
 
 }  // namespace kv

@@ -22,7 +22,7 @@
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
-#include "support/start_up.hpp"
+#include "support/example_models.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(HydrodynamicRuns, StillWaterReservoirStaysAtRest) {
   double largest_viscosity = 0.0;
   {
     kvtest::InDirectory here(dir.path());
-    kvtest::fresh_start_up(*run);
+    kvtest::start_up(*run);
     z0.assign(s.Z.begin(), s.Z.end());
     kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
       for (kv::integer i = st.CUS(1) - 1; i <= st.BR_DOWNSTREAM_SEGMENT(1) + 1; ++i) {
@@ -168,7 +168,7 @@ TEST(HydrodynamicRuns, SeicheSwingsWithTheFirstModePeriod) {
   };
   {
     kvtest::InDirectory here(dir.path());
-    kvtest::fresh_start_up(*run);
+    kvtest::start_up(*run);
     ASSERT_EQ(s.KT(1), 4);
     for (int i = 2; i <= kSegments - 1; ++i) mean += s.LAYER_ELEVATION(4, i) - s.Z(i);
     mean /= 22.0;

@@ -3,8 +3,8 @@
 // same step body in the same order (src/run/time_loop.cpp), its two
 // hydrodynamic passes running the routines of src/hydro with the current
 // position set as the step body will set it (waterbody, surface layer,
-// branch, its first active and last segment). Models without boundary flows
-// only: the boundary-flow stage and the branch-end columns are still empty.
+// branch, its first active and last segment). The frame's own
+// stubs call nothing yet, until the hydrodynamics are wired into the step.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@
 namespace kvtest {
 
 template <class Stage>
-void for_each_branch(kv::Run& run, Stage&& stage) {
+void wired_for_each_branch(kv::Run& run, Stage&& stage) {
   kv::ModelState& s = run.state;
   for (kv::integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     s.WATERBODY_INDEX = jw;
@@ -30,14 +30,14 @@ void for_each_branch(kv::Run& run, Stage&& stage) {
   }
 }
 
-inline void hydrodynamic_passes(kv::Run& run) {
-  for_each_branch(run, [](kv::Run& r) {
+inline void wired_hydrodynamic_passes(kv::Run& run) {
+  wired_for_each_branch(run, [](kv::Run& r) {
     kv::branch_end_columns(r);
     kv::hydro::pressure_wind_friction(r);
     kv::hydro::vertical_eddy_viscosity(r);
     kv::hydro::horizontal_momentum_explicit(r);
   });
-  for_each_branch(run, [](kv::Run& r) {
+  wired_for_each_branch(run, [](kv::Run& r) {
     kv::hydro::water_surface_solution(r);
     kv::hydro::boundary_update_after_surface(r);
     kv::hydro::velocity_update(r);
@@ -51,7 +51,7 @@ inline void wired_time_loop(kv::Run& run, const std::function<void(const kv::Mod
   while (!kv::time_loop_head(run)) {
     do {
       kv::hydraulic_devices(run);
-      hydrodynamic_passes(run);
+      wired_hydrodynamic_passes(run);
     } while (!kv::timestep_control(run));
     kv::surface_heat_and_ice(run);
     kv::temperature_sources_and_transport(run);

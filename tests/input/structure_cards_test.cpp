@@ -237,6 +237,26 @@ TEST(StructureCards, GasCoefficientsOutsideTheDeficitRatioRangeWhereUnused) {
   EXPECT_DOUBLE_EQ(read.state().GATE_GAS_COEFFICIENT_A(1), -0.8);
 }
 
+// The zone of a line sink divides by its width: a width of 0 for structure
+// 2 of branch 1 (a line sink) is refused on the branch's own line, while a
+// point sink of width 0 (structure 1) is read as any other width.
+TEST(StructureCards, LineSinkNeedsAWidthAPointSinkDoesNot) {
+  const std::string widths = "BR1          2.5     8.0     3.5";
+  const std::string point = kvtest::replace_line(kvtest::head_and_groups("devices", 2), widths,
+                                                 "BR1          0.0     8.0     3.5");
+  GroupRead read(point, 2);
+  ASSERT_FALSE(read.stopped);
+  EXPECT_EQ(read.state().BRANCH_STRUCTURE_SWITCH_A(1, 1), "   POINT");
+  EXPECT_DOUBLE_EQ(read.state().BRANCH_STRUCTURE_VALUE_B(1, 1), 0.0);
+
+  const std::string line = "BR1          2.5     0.0     3.5";
+  const std::string text = kvtest::replace_line(kvtest::head_and_groups("devices", 3), widths, line);
+  kvtest::expect_refused("linesinkwidth", text,
+                         kvtest::record("STRUCTURE_LIST_CARD_6", 1, kvtest::line_starting(text, line), 2,
+                                        "BRANCH_STRUCTURE_VALUE_B",
+                                        "0 must be greater than 0 for a line sink (sink type not \"   POINT\")"));
+}
+
 class StructureRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
 TEST_P(StructureRefusals, StopThroughTheErrorFileAndWriteNothingElse) {

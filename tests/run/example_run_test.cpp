@@ -44,8 +44,8 @@
 #include "io/errors.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
+#include "support/example_models.hpp"
 #include "support/model_dir.hpp"
-#include "support/start_up.hpp"
 
 namespace {
 
@@ -53,6 +53,7 @@ using Lines = std::vector<std::string>;
 constexpr double kDay = 86400.0;
 
 using kvtest::split_lines;
+using kvtest::start_up;
 
 // The day and step of every data line of a time-series file (the lines after
 // the column headings).
@@ -218,17 +219,6 @@ INSTANTIATE_TEST_SUITE_P(EndDays, ReservoirEndDay,
 
 // ---- the real loop in this process --------------------------------------
 
-// Takes the console's lines while it lives.
-class QuietConsole final : public kv::io::LineOutput {
- public:
-  QuietConsole() { kv::io::set_console(this); }
-  ~QuietConsole() override { kv::io::set_console(nullptr); }
-  QuietConsole(const QuietConsole&) = delete;
-  QuietConsole& operator=(const QuietConsole&) = delete;
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  Lines lines;
-};
-
 // The example's grid: the top of layer K lies at 100 + 1.5 x (20 - K) m, the
 // surface at 124.8 m in layer 4 (top 124 m, Z = -0.8 m), the bottom layers of
 // segments 1 to 24 as the widths of the bathymetry file end, the boundary
@@ -250,12 +240,12 @@ const char* difference_text(int kb) {
 TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop) {
   kvtest::ModelDir dir("reservoir_loop_unstable");
   dir.copy_example("reservoir");
-  QuietConsole console;
+  kvtest::QuietConsole console;
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
   {
     kvtest::InDirectory here(dir.path());
-    kvtest::fresh_start_up(*run);
+    kvtest::start_up(*run);
     ASSERT_EQ(s.KT(1), 4);
     ASSERT_EQ(s.CUS(1), 2);
     ASSERT_DOUBLE_EQ(s.DLT, 600.0);
