@@ -22,6 +22,7 @@ struct Run {
   io::UnitRegistry units;
   io::Diagnostics diagnostics{units, state.WARNING_WRITTEN};
   std::unique_ptr<FamilyData> time_varying_inputs;
+  std::unique_ptr<FamilyData> transport;
 
   Run() = default;
   Run(const Run&) = delete;
