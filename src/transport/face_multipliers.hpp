@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "state/types.hpp"
+#include "transport/transport.hpp"
 
 namespace kv::transport {
 
@@ -19,6 +20,43 @@ struct FaceMultipliers {
   real curvature_denominator[3]{};  // of slots 1..3, m^2
   real gradient_numerator[3]{};     // of slots 1..3, m^2
 };
+
+// Where the multipliers of one direction of the grid are kept: horizontally
+// by (layer, segment, flow direction) with the face spacing by (layer,
+// segment); vertically by (layer, flow direction, waterbody) with the face
+// spacing by (layer, waterbody) and no diffusion multipliers (the vertical
+// diffusion is implicit). A face's multipliers at layer k are at (k, place)
+// and (k, a, b): place = segment, (a, b) = (segment, direction) horizontally;
+// place = waterbody, (a, b) = (direction, waterbody) vertically.
+struct MultiplierArrays {
+  const Array<real, 2>* face_spacing = nullptr;
+  const Array<real, 3>* upwind_size_squared = nullptr;
+  const Array<real, 3>* linear_downwind = nullptr;
+  const Array<real, 3>* linear_upwind = nullptr;
+  const Array<real, 3>* curvature_denominator[3]{};
+  const Array<real, 3>* gradient_numerator[3]{};
+  const Array<real, 3>* diffusion_multiplier[3]{};
+};
+
+inline MultiplierArrays horizontal_multiplier_arrays(const TransportArrays& t) {
+  return {&t.FACE_SPACING_H,
+          &t.UPWIND_LENGTH_SQUARED_H,
+          &t.LINEAR_WEIGHT_H_DOWNWIND,
+          &t.LINEAR_WEIGHT_H_UPWIND,
+          {&t.CURVATURE_DENOMINATOR_H_1, &t.CURVATURE_DENOMINATOR_H_2, &t.CURVATURE_DENOMINATOR_H_3},
+          {&t.GRADIENT_NUMERATOR_H_1, &t.GRADIENT_NUMERATOR_H_2, &t.GRADIENT_NUMERATOR_H_3},
+          {&t.DIFFUSION_MULTIPLIER_H_1, &t.DIFFUSION_MULTIPLIER_H_2, &t.DIFFUSION_MULTIPLIER_H_3}};
+}
+
+inline MultiplierArrays vertical_multiplier_arrays(const TransportArrays& t) {
+  return {&t.FACE_SPACING_V,
+          &t.UPWIND_HEIGHT_SQUARED_V,
+          &t.LINEAR_WEIGHT_V_DOWNWIND,
+          &t.LINEAR_WEIGHT_V_UPWIND,
+          {&t.CURVATURE_DENOMINATOR_V_1, &t.CURVATURE_DENOMINATOR_V_2, &t.CURVATURE_DENOMINATOR_V_3},
+          {&t.GRADIENT_NUMERATOR_V_1, &t.GRADIENT_NUMERATOR_V_2, &t.GRADIENT_NUMERATOR_V_3},
+          {}};
+}
 
 // Whether the linear weights are formed as size / sum or size x (1 / sum):
 // the horizontal multipliers and the vertical ones toward decreasing index

@@ -22,36 +22,25 @@ namespace {
 
 using transport::FaceMultipliers;
 using transport::LinearWeights;
+using transport::MultiplierArrays;
 using transport::TransportArrays;
 
 constexpr Index kIncreasing = 1;  // flow direction toward increasing index
 constexpr Index kDecreasing = 2;
 
-void store_horizontal(TransportArrays& t, Index k, Index i, Index d, const FaceMultipliers& f) {
-  t.FACE_SPACING_H(k, i) = f.face_spacing;
-  t.LINEAR_WEIGHT_H_DOWNWIND(k, i, d) = f.linear_downwind;
-  t.LINEAR_WEIGHT_H_UPWIND(k, i, d) = f.linear_upwind;
-  t.UPWIND_LENGTH_SQUARED_H(k, i, d) = f.upwind_size_squared;
-  Array<real, 3>* cd[3] = {&t.CURVATURE_DENOMINATOR_H_1, &t.CURVATURE_DENOMINATOR_H_2, &t.CURVATURE_DENOMINATOR_H_3};
-  Array<real, 3>* gn[3] = {&t.GRADIENT_NUMERATOR_H_1, &t.GRADIENT_NUMERATOR_H_2, &t.GRADIENT_NUMERATOR_H_3};
-  Array<real, 3>* dm[3] = {&t.DIFFUSION_MULTIPLIER_H_1, &t.DIFFUSION_MULTIPLIER_H_2, &t.DIFFUSION_MULTIPLIER_H_3};
+// One face's multipliers into the arrays, with the diffusion multipliers
+// (gradient numerator over curvature denominator times face spacing) where
+// the arrays have them.
+void store(const MultiplierArrays& m, Index k, Index place, Index a, Index b, const FaceMultipliers& f) {
+  (*m.face_spacing)(k, place) = f.face_spacing;
+  (*m.upwind_size_squared)(k, a, b) = f.upwind_size_squared;
+  (*m.linear_downwind)(k, a, b) = f.linear_downwind;
+  (*m.linear_upwind)(k, a, b) = f.linear_upwind;
   for (int n = 0; n < 3; ++n) {
-    (*cd[n])(k, i, d) = f.curvature_denominator[n];
-    (*gn[n])(k, i, d) = f.gradient_numerator[n];
-    (*dm[n])(k, i, d) = f.gradient_numerator[n] / (f.curvature_denominator[n] * f.face_spacing);
-  }
-}
-
-void store_vertical(TransportArrays& t, Index k, Index d, Index jw, const FaceMultipliers& f) {
-  t.FACE_SPACING_V(k, jw) = f.face_spacing;
-  t.UPWIND_HEIGHT_SQUARED_V(k, d, jw) = f.upwind_size_squared;
-  t.LINEAR_WEIGHT_V_DOWNWIND(k, d, jw) = f.linear_downwind;
-  t.LINEAR_WEIGHT_V_UPWIND(k, d, jw) = f.linear_upwind;
-  Array<real, 3>* cv[3] = {&t.CURVATURE_DENOMINATOR_V_1, &t.CURVATURE_DENOMINATOR_V_2, &t.CURVATURE_DENOMINATOR_V_3};
-  Array<real, 3>* gv[3] = {&t.GRADIENT_NUMERATOR_V_1, &t.GRADIENT_NUMERATOR_V_2, &t.GRADIENT_NUMERATOR_V_3};
-  for (int n = 0; n < 3; ++n) {
-    (*cv[n])(k, d, jw) = f.curvature_denominator[n];
-    (*gv[n])(k, d, jw) = f.gradient_numerator[n];
+    (*m.curvature_denominator[n])(k, a, b) = f.curvature_denominator[n];
+    (*m.gradient_numerator[n])(k, a, b) = f.gradient_numerator[n];
+    if (m.diffusion_multiplier[n])
+      (*m.diffusion_multiplier[n])(k, a, b) = f.gradient_numerator[n] / (f.curvature_denominator[n] * f.face_spacing);
   }
 }
 
@@ -63,19 +52,21 @@ void interpolation_multipliers(Run& run) {
   const Index ns = s.SEGMENT_COUNT, nl = s.LAYER_COUNT;
   const auto& L = s.SEGMENT_LENGTH;
   const auto& S = s.SEGMENT_LENGTH_DERIVED_A;
+  const MultiplierArrays horizontal = transport::horizontal_multiplier_arrays(t);
+  const MultiplierArrays vertical = transport::vertical_multiplier_arrays(t);
 
   // Horizontal, every segment of the model whatever its branch.
   for (Index i = 2; i <= ns - 1; ++i)
     for (Index k = 2; k <= nl - 1; ++k) {
       const bool no_far = s.BOTTOM_LAYER(i - 1) < k || s.INTERNAL_BARRIER_CELL(k, i);
       const real U = no_far ? L(i) : L(i - 1);
-      store_horizontal(t, k, i, kIncreasing,
-                       transport::toward_increasing(U, L(i), L(i + 1), LinearWeights::by_reciprocal));
+      store(horizontal, k, i, i, kIncreasing,
+            transport::toward_increasing(U, L(i), L(i + 1), LinearWeights::by_reciprocal));
     }
   for (Index i = 2; i <= ns - 2; ++i)
     for (Index k = 2; k <= nl - 1; ++k) {
       const real C = s.BOTTOM_LAYER(i + 2) < k ? L(i + 1) : L(i + 2);
-      store_horizontal(t, k, i, kDecreasing, transport::toward_decreasing(L(i), L(i + 1), C));
+      store(horizontal, k, i, i, kDecreasing, transport::toward_decreasing(L(i), L(i + 1), C));
     }
 
   // Horizontal limiter weights, over the whole of every branch.
@@ -96,10 +87,10 @@ void interpolation_multipliers(Run& run) {
     auto H = [&](Index k) { return s.LAYER_HEIGHT(k, jw); };
     auto A = [&](Index k) { return s.LAYER_CENTRE_SPACING(k, jw); };
     for (Index k = 2; k <= nl - 1; ++k)
-      store_vertical(t, k, kIncreasing, jw,
-                     transport::toward_increasing(H(k - 1), H(k), H(k + 1), LinearWeights::by_division));
+      store(vertical, k, jw, kIncreasing, jw,
+            transport::toward_increasing(H(k - 1), H(k), H(k + 1), LinearWeights::by_division));
     for (Index k = 2; k <= nl - 2; ++k)
-      store_vertical(t, k, kDecreasing, jw, transport::toward_decreasing(H(k), H(k + 1), H(k + 2)));
+      store(vertical, k, jw, kDecreasing, jw, transport::toward_decreasing(H(k), H(k + 1), H(k + 2)));
     if (!s.ULTIMATE_LIMITER(jw)) continue;
     for (Index k = 2; k <= nl - 1; ++k) {
       const transport::CurvatureWeights w = transport::curvature_weights(A(k - 1), A(k), H(k));

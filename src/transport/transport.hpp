@@ -9,10 +9,11 @@
 //
 // What does not depend on the transported quantity is computed once per branch
 // and step, in the temperature pass: the stencil and weights of every face and
-// the vertical system with its forward elimination. Every quantity then only
-// forms its fluxes, its explicit update and its back substitution. A pass of
-// one quantity over one branch reads the quantity through the four argument
-// views, which the caller points before the pass (no allocation).
+// the vertical system with the forward elimination of its diagonal. Every
+// quantity then only forms its fluxes and its explicit update, and eliminates
+// and substitutes its own right-hand side in place. A pass of one quantity
+// over one branch reads the quantity through the four argument views, which
+// the caller points before the pass (no allocation).
 //
 // Units: the quantity in its own unit (deg C, g/m^3); fluxes per face area in
 // that unit times m/s; the source or sink view in that unit times m^3/s; the
@@ -67,10 +68,11 @@ struct TransportArrays final : FamilyData {
   Array<real, 3> GRADIENT_NUMERATOR_V_1, GRADIENT_NUMERATOR_V_2, GRADIENT_NUMERATOR_V_3;
 
   // ---- per branch and step: face weights (layer, segment) ----
-  // Third order: the stencil of each horizontal face, the weights of slots
-  // 1..3 in the diffusive flux (m/s) and in the face value (-), and in the
-  // whole flux, diffusion weight - u x face-value weight (m/s). Upwind: the
-  // flux weights of cells i and i+1 in FACE_FLUX_WEIGHT_H_1 and _2.
+  // Third order: the stencil of each horizontal face and the weights of its
+  // slots 1..3: with the limiter in the diffusive flux (m/s) and in the face
+  // value (-) apart, without it in the whole flux, diffusion weight - u x
+  // face-value weight (m/s). Upwind: the flux weights of cells i and i+1 in
+  // FACE_FLUX_WEIGHT_H_1 and _2.
   Array<Stencil, 2> HORIZONTAL_STENCIL;
   Array<real, 2> FACE_DIFFUSION_WEIGHT_1, FACE_DIFFUSION_WEIGHT_2, FACE_DIFFUSION_WEIGHT_3;
   Array<real, 2> FACE_VALUE_WEIGHT_H_1, FACE_VALUE_WEIGHT_H_2, FACE_VALUE_WEIGHT_H_3;
@@ -89,8 +91,6 @@ struct TransportArrays final : FamilyData {
   // Minus the vertical velocity times the face value at the bottom face of
   // each cell, positive upward, quantity x m/s (layer, segment).
   Array<real, 2> VERTICAL_ADVECTIVE_FLUX;
-  // Right-hand side of one column after forward elimination (layer).
-  Array<real, 1> SOLVE_FORWARD_RHS;
 };
 
 // The run's transport arrays; a std::logic_error before allocate_transport_arrays.

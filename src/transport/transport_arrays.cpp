@@ -21,7 +21,6 @@ void allocate_transport_arrays(Run& run) {
   for (auto* a : {&t->SPACING_RATIO_H, &t->CURVATURE_WEIGHT_H_PREVIOUS, &t->CURVATURE_WEIGHT_H_CENTRE,
                   &t->CURVATURE_WEIGHT_H_NEXT})
     a->resize(ns);
-  t->SOLVE_FORWARD_RHS.resize(nl);
   t->FACE_SPACING_H.resize(nl, ns);
   for (auto* a : {&t->FACE_SPACING_V, &t->SPACING_RATIO_V, &t->CURVATURE_WEIGHT_V_PREVIOUS,
                   &t->CURVATURE_WEIGHT_V_CENTRE, &t->CURVATURE_WEIGHT_V_NEXT})

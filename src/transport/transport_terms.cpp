@@ -102,36 +102,18 @@ struct MultiplierColumns {
   }
 };
 
-MultiplierColumns horizontal_multipliers(const TransportArrays& t, Index i, Index d) {
+// The columns of one face's multipliers: (:, place) and (:, a, b), as in
+// MultiplierArrays.
+MultiplierColumns multiplier_columns(const MultiplierArrays& a, Index place, Index i1, Index i2) {
   MultiplierColumns m;
-  m.face_spacing = column(t.FACE_SPACING_H, i);
-  m.upwind_size_squared = column(t.UPWIND_LENGTH_SQUARED_H, i, d);
-  m.linear_downwind = column(t.LINEAR_WEIGHT_H_DOWNWIND, i, d);
-  m.linear_upwind = column(t.LINEAR_WEIGHT_H_UPWIND, i, d);
-  const Array<real, 3>* cd[3] = {&t.CURVATURE_DENOMINATOR_H_1, &t.CURVATURE_DENOMINATOR_H_2,
-                                 &t.CURVATURE_DENOMINATOR_H_3};
-  const Array<real, 3>* gn[3] = {&t.GRADIENT_NUMERATOR_H_1, &t.GRADIENT_NUMERATOR_H_2, &t.GRADIENT_NUMERATOR_H_3};
-  const Array<real, 3>* dm[3] = {&t.DIFFUSION_MULTIPLIER_H_1, &t.DIFFUSION_MULTIPLIER_H_2, &t.DIFFUSION_MULTIPLIER_H_3};
+  m.face_spacing = column(*a.face_spacing, place);
+  m.upwind_size_squared = column(*a.upwind_size_squared, i1, i2);
+  m.linear_downwind = column(*a.linear_downwind, i1, i2);
+  m.linear_upwind = column(*a.linear_upwind, i1, i2);
   for (int n = 0; n < 3; ++n) {
-    m.curvature_denominator[n] = column(*cd[n], i, d);
-    m.gradient_numerator[n] = column(*gn[n], i, d);
-    m.diffusion_multiplier[n] = column(*dm[n], i, d);
-  }
-  return m;
-}
-
-MultiplierColumns vertical_multipliers(const TransportArrays& t, Index d, Index jw) {
-  MultiplierColumns m;
-  m.face_spacing = column(t.FACE_SPACING_V, jw);
-  m.upwind_size_squared = column(t.UPWIND_HEIGHT_SQUARED_V, d, jw);
-  m.linear_downwind = column(t.LINEAR_WEIGHT_V_DOWNWIND, d, jw);
-  m.linear_upwind = column(t.LINEAR_WEIGHT_V_UPWIND, d, jw);
-  const Array<real, 3>* cv[3] = {&t.CURVATURE_DENOMINATOR_V_1, &t.CURVATURE_DENOMINATOR_V_2,
-                                 &t.CURVATURE_DENOMINATOR_V_3};
-  const Array<real, 3>* gv[3] = {&t.GRADIENT_NUMERATOR_V_1, &t.GRADIENT_NUMERATOR_V_2, &t.GRADIENT_NUMERATOR_V_3};
-  for (int n = 0; n < 3; ++n) {
-    m.curvature_denominator[n] = column(*cv[n], d, jw);
-    m.gradient_numerator[n] = column(*gv[n], d, jw);
+    m.curvature_denominator[n] = column(*a.curvature_denominator[n], i1, i2);
+    m.gradient_numerator[n] = column(*a.gradient_numerator[n], i1, i2);
+    if (a.diffusion_multiplier[n]) m.diffusion_multiplier[n] = column(*a.diffusion_multiplier[n], i1, i2);
   }
   return m;
 }
@@ -180,6 +162,7 @@ void horizontal_transport_weights(Run& run) {
   // The limiter needs the diffusive and the advective weights apart; the
   // unlimited flux only their sum.
   const bool limited = s.ULTIMATE_LIMITER(jw);
+  const MultiplierArrays horizontal = horizontal_multiplier_arrays(t);
   for (Index i = first; i <= last - 1; ++i) {
     const real inverse_spacing = 1.0 / s.SEGMENT_LENGTH_DERIVED_A(i);
     const auto u_before = column(s.HORIZONTAL_VELOCITY, i - 1);
@@ -190,7 +173,8 @@ void horizontal_transport_weights(Run& run) {
     const auto barrier_next = column(s.INTERNAL_BARRIER_CELL, i + 1);
     const auto dx = column(s.CELL_HORIZONTAL_DIFFUSIVITY, i);
     const auto stencil = column(t.HORIZONTAL_STENCIL, i);
-    const MultiplierColumns multipliers[2] = {horizontal_multipliers(t, i, 1), horizontal_multipliers(t, i, 2)};
+    const MultiplierColumns multipliers[2] = {multiplier_columns(horizontal, i, i, 1),
+                                              multiplier_columns(horizontal, i, i, 2)};
     const WeightColumns fdw =
         weight_columns(t.FACE_DIFFUSION_WEIGHT_1, t.FACE_DIFFUSION_WEIGHT_2, t.FACE_DIFFUSION_WEIGHT_3, i);
     const WeightColumns fvh =
@@ -243,7 +227,9 @@ void vertical_transport_weights(Run& run) {
   if (s.UPWIND_SCHEME(jw)) return;  // upwind face values need no weights
   const real dlt = s.DLT;
   const auto H = column(s.LAYER_HEIGHT, jw);
-  const MultiplierColumns stored[2] = {vertical_multipliers(t, 1, jw), vertical_multipliers(t, 2, jw)};
+  const MultiplierArrays vertical = vertical_multiplier_arrays(t);
+  const MultiplierColumns stored[2] = {multiplier_columns(vertical, jw, 1, jw),
+                                       multiplier_columns(vertical, jw, 2, jw)};
 
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
