@@ -4,8 +4,6 @@
 
 namespace kv {
 
-void allocate_transport_arrays(Run&) {}
-void interpolation_multipliers(Run&) {}
 void surface_heat_and_ice(Run&) {}
 void temperature_sources_and_transport(Run&) {}
 void constituent_transport(Run&) {}

@@ -1,0 +1,379 @@
+// The advective and diffusive fluxes of one quantity over the current branch:
+// across every horizontal face (HORIZONTAL_TRANSPORT_FLUX, per unit face area,
+// positive toward the lower segment: diffusive part minus advective part) and
+// the advective flux across the bottom face of every cell
+// (VERTICAL_ADVECTIVE_FLUX, minus w times the face value, positive upward).
+// Vertical diffusion is left to the implicit solve.
+//
+// Face values are, by the waterbody's scheme, first-order upwind ("  UPWIND"),
+// or third order: the QUICKEST interpolation with the multipliers of the
+// non-uniform grid, a Courant-number correction and a diffusion correction,
+// bounded by the ULTIMATE limiter when the scheme is "ULTIMATE". The weights
+// of the stencil cells depend on the velocities, diffusivities, geometry and
+// the step only, so they are formed once per branch and step (the *_weights
+// entries) and every quantity sums its own values with them (the *_terms
+// entries). Stencil cells are tested before they are read: a cell that the
+// scheme replaces (a missing upwind neighbour, a cell above the surface or
+// below the bottom, a barrier) is never read.
+//
+// Reads HORIZONTAL_VELOCITY, VERTICAL_VELOCITY (m/s), CELL_HORIZONTAL_DIFFUSIVITY,
+// TRANSPORT_VERTICAL_DIFFUSIVITY_CAPPED (m^2/s), BOTTOM_LAYER,
+// INTERNAL_BARRIER_CELL, SEGMENT_LENGTH_DERIVED_A, LAYER_HEIGHT,
+// LAYER_CENTRE_SPACING, SURFACE_LAYER_THICKNESS, SEGMENT_WORK_B (m), the
+// scheme flags, DLT (s) and the old-value view; writes the weight arrays and
+// the two flux arrays. The start-up multipliers are only read: a column's
+// surface faces take multipliers of its own surface thickness, formed here.
+#include <algorithm>
+#include <cmath>
+
+#include "transport/columns.hpp"
+#include "transport/face_multipliers.hpp"
+#include "transport/transport.hpp"
+
+namespace kv::transport {
+
+namespace {
+
+constexpr real kSixth = 0.16666666666666666;
+
+// The cells of each stencil as offsets from the face's segment i, slots 1..3.
+constexpr int kSlotOffset[7][3] = {
+    {-1, 0, 1},  // increasing
+    {0, 0, 1},   // increasing_no_far
+    {-1, 0, 0},  // increasing_barrier
+    {0, 0, 0},   // increasing_no_far_barrier
+    {0, 1, 2},   // decreasing
+    {0, 1, 1},   // decreasing_no_far
+    {0, 0, 0},   // decreasing_barrier
+};
+
+bool toward_increasing_index(Stencil code) { return code < Stencil::decreasing; }
+
+// The ULTIMATE limiter: the bounded face value from the stencil values
+// p1, p2, p3 (upwind value p2), the unlimited face value q, the Courant number
+// c, the flow sign and the curvature weights of the upwind cell.
+real ultimate_face_value(real p1, real p2, real p3, real q, real c, bool increasing, const CurvatureWeights& w) {
+  const real sign = increasing ? 1.0 : -1.0;
+  const real up = p2;
+  const real down = increasing ? p3 : p1;
+  const real far = increasing ? p1 : p3;
+  const real del = sign * ((1.0 / w.ratio - w.ratio) * p2 + w.ratio * p3 - (1.0 / w.ratio) * p1);
+  const real curv = std::fabs(w.next * p3 + w.centre * p2 + w.previous * p1);
+  if (0.6 * std::fabs(del) >= curv) return q;
+  if (curv >= std::fabs(del)) return up;
+  if (std::fabs(c) <= 0.0) return 0.0;
+  const real ref = far + (up - far) / std::fabs(c);
+  if (del > 0.0) {
+    const real bound = up > ref ? down : std::min(down, ref);
+    if (up <= q && q <= bound) return q;
+    return (up + bound) * 0.5;
+  }
+  const real bound = up < ref ? down : std::max(down, ref);
+  if (bound <= q && q <= up) return q;
+  return q <= 0.0 ? 0.0 : (up + bound) * 0.5;
+}
+
+// The third-order face-value weights of slots 1..3 from the multipliers, the
+// Courant number c and the diffusion number (DLT x diffusivity / spacing^2).
+void face_value_weights(const FaceMultipliers& f, real c, real diffusion_number, bool increasing, real weight[3]) {
+  const real t = ((c * c * kSixth + diffusion_number) - kSixth) * f.upwind_size_squared * 2.0;
+  for (int n = 0; n < 3; ++n) weight[n] = (t - c * f.gradient_numerator[n] * 0.5) / f.curvature_denominator[n];
+  weight[1] += f.linear_upwind;
+  weight[increasing ? 2 : 0] += f.linear_downwind;
+}
+
+// The multipliers of one flow direction along a column: horizontal ones at
+// a segment, or the start-up vertical ones of a waterbody.
+struct MultiplierColumns {
+  Column<real> face_spacing, upwind_size_squared, linear_downwind, linear_upwind;
+  Column<real> curvature_denominator[3], gradient_numerator[3], diffusion_multiplier[3];
+
+  FaceMultipliers at(Index k) const {
+    FaceMultipliers f;
+    f.face_spacing = face_spacing[k];
+    f.upwind_size_squared = upwind_size_squared[k];
+    f.linear_downwind = linear_downwind[k];
+    f.linear_upwind = linear_upwind[k];
+    for (int n = 0; n < 3; ++n) {
+      f.curvature_denominator[n] = curvature_denominator[n][k];
+      f.gradient_numerator[n] = gradient_numerator[n][k];
+    }
+    return f;
+  }
+};
+
+// The columns of one face's multipliers: (:, place) and (:, a, b), as in
+// MultiplierArrays.
+MultiplierColumns multiplier_columns(const MultiplierArrays& a, Index place, Index i1, Index i2) {
+  MultiplierColumns m;
+  m.face_spacing = column(*a.face_spacing, place);
+  m.upwind_size_squared = column(*a.upwind_size_squared, i1, i2);
+  m.linear_downwind = column(*a.linear_downwind, i1, i2);
+  m.linear_upwind = column(*a.linear_upwind, i1, i2);
+  for (int n = 0; n < 3; ++n) {
+    m.curvature_denominator[n] = column(*a.curvature_denominator[n], i1, i2);
+    m.gradient_numerator[n] = column(*a.gradient_numerator[n], i1, i2);
+    if (a.diffusion_multiplier[n]) m.diffusion_multiplier[n] = column(*a.diffusion_multiplier[n], i1, i2);
+  }
+  return m;
+}
+
+// The three weight columns of a segment.
+struct WeightColumns {
+  Column<real> slot[3];
+};
+WeightColumns weight_columns(const Array<real, 2>& w1, const Array<real, 2>& w2, const Array<real, 2>& w3, Index i) {
+  return {{column(w1, i), column(w2, i), column(w3, i)}};
+}
+
+// The start-up curvature weights of the cells of a waterbody (limiter).
+struct CurvatureColumns {
+  Column<real> ratio, previous, centre, next;
+  CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k]}; }
+};
+
+}  // namespace
+
+void horizontal_transport_weights(Run& run) {
+  const ModelState& s = run.state;
+  TransportArrays& t = transport_arrays(run);
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
+  const Index first = s.BRANCH_FIRST_SEGMENT, last = s.BRANCH_LAST_SEGMENT;
+  const real dlt = s.DLT;
+  const auto& kb = s.BOTTOM_LAYER;
+
+  if (s.UPWIND_SCHEME(jw)) {
+    for (Index i = first; i <= last - 1; ++i) {
+      const auto u = column(s.HORIZONTAL_VELOCITY, i);
+      const auto dx = column(s.CELL_HORIZONTAL_DIFFUSIVITY, i);
+      const auto fs = column(t.FACE_SPACING_H, i);
+      const auto this_cell = column(t.FACE_FLUX_WEIGHT_H_1, i);
+      const auto next_cell = column(t.FACE_FLUX_WEIGHT_H_2, i);
+      for (Index k = kt; k <= kb(i); ++k) {
+        const real g = dx[k] / fs[k];
+        const real uk = u[k];
+        this_cell[k] = uk < 0.0 ? -g : -g - uk;
+        next_cell[k] = uk < 0.0 ? g - uk : g;
+      }
+    }
+    return;
+  }
+
+  // The limiter needs the diffusive and the advective weights apart; the
+  // unlimited flux only their sum.
+  const bool limited = s.ULTIMATE_LIMITER(jw);
+  const MultiplierArrays horizontal = horizontal_multiplier_arrays(t);
+  for (Index i = first; i <= last - 1; ++i) {
+    const real inverse_spacing = 1.0 / s.SEGMENT_LENGTH_DERIVED_A(i);
+    const auto u_before = column(s.HORIZONTAL_VELOCITY, i - 1);
+    const auto u = column(s.HORIZONTAL_VELOCITY, i);
+    const auto u_far = column(s.HORIZONTAL_VELOCITY, i + 2);
+    const auto barrier_before = column(s.INTERNAL_BARRIER_CELL, i - 1);
+    const auto barrier = column(s.INTERNAL_BARRIER_CELL, i);
+    const auto barrier_next = column(s.INTERNAL_BARRIER_CELL, i + 1);
+    const auto dx = column(s.CELL_HORIZONTAL_DIFFUSIVITY, i);
+    const auto stencil = column(t.HORIZONTAL_STENCIL, i);
+    const MultiplierColumns multipliers[2] = {multiplier_columns(horizontal, i, i, 1),
+                                              multiplier_columns(horizontal, i, i, 2)};
+    const WeightColumns fdw =
+        weight_columns(t.FACE_DIFFUSION_WEIGHT_1, t.FACE_DIFFUSION_WEIGHT_2, t.FACE_DIFFUSION_WEIGHT_3, i);
+    const WeightColumns fvh =
+        weight_columns(t.FACE_VALUE_WEIGHT_H_1, t.FACE_VALUE_WEIGHT_H_2, t.FACE_VALUE_WEIGHT_H_3, i);
+    const WeightColumns ffw = weight_columns(t.FACE_FLUX_WEIGHT_H_1, t.FACE_FLUX_WEIGHT_H_2, t.FACE_FLUX_WEIGHT_H_3, i);
+    const Index bottom_before = kb(i - 1), bottom_far = kb(i + 2);
+    const bool last_face = i == last - 1;
+
+    for (Index k = kt; k <= kb(i); ++k) {
+      const real uk = u[k];
+      const bool increasing = uk >= 0.0;
+      Stencil code;
+      if (increasing) {
+        const bool no_far = barrier_before[k] || bottom_before < k || u_before[k] <= 0.0;
+        if (barrier[k])
+          code = no_far ? Stencil::increasing_no_far_barrier : Stencil::increasing_barrier;
+        else
+          code = no_far ? Stencil::increasing_no_far : Stencil::increasing;
+      } else if (barrier[k]) {
+        code = Stencil::decreasing_barrier;
+      } else {
+        const bool no_far = barrier_next[k] || last_face || bottom_far < k || u_far[k] >= 0.0;
+        code = no_far ? Stencil::decreasing_no_far : Stencil::decreasing;
+      }
+      stencil[k] = code;
+
+      const MultiplierColumns& m = multipliers[increasing ? 0 : 1];
+      const FaceMultipliers f = m.at(k);
+      const real c = dlt * uk * inverse_spacing;
+      const real diffusivity = dx[k];
+      real value[3];
+      face_value_weights(f, c, (dlt * diffusivity) / (f.face_spacing * f.face_spacing), increasing, value);
+      for (int n = 0; n < 3; ++n) {
+        const real diffusion = diffusivity * m.diffusion_multiplier[n][k];
+        if (limited) {
+          fdw.slot[n][k] = diffusion;
+          fvh.slot[n][k] = value[n];
+        } else {
+          ffw.slot[n][k] = diffusion - uk * value[n];
+        }
+      }
+    }
+  }
+}
+
+void vertical_transport_weights(Run& run) {
+  const ModelState& s = run.state;
+  TransportArrays& t = transport_arrays(run);
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
+  if (s.UPWIND_SCHEME(jw)) return;  // upwind face values need no weights
+  const real dlt = s.DLT;
+  const auto H = column(s.LAYER_HEIGHT, jw);
+  const MultiplierArrays vertical = vertical_multiplier_arrays(t);
+  const MultiplierColumns stored[2] = {multiplier_columns(vertical, jw, 1, jw),
+                                       multiplier_columns(vertical, jw, 2, jw)};
+
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    if (kb <= kt) continue;  // a single active cell has no interior face
+    // The faces nearest the surface take this column's surface thickness:
+    // toward increasing index at the surface layer and the layer below,
+    // toward decreasing index at the surface layer.
+    const real hs = s.SURFACE_LAYER_THICKNESS(i);
+    const FaceMultipliers surface_down = toward_increasing(hs, hs, H[kt + 1], LinearWeights::by_division);
+    const FaceMultipliers below_down = toward_increasing(hs, H[kt + 1], H[kt + 2], LinearWeights::by_division);
+    const FaceMultipliers surface_up = toward_decreasing(hs, H[kt + 1], H[kt + 2]);
+    const auto w = column(s.VERTICAL_VELOCITY, i);
+    const auto az = column(s.TRANSPORT_VERTICAL_DIFFUSIVITY_CAPPED, i);
+    const WeightColumns fvv =
+        weight_columns(t.FACE_VALUE_WEIGHT_V_1, t.FACE_VALUE_WEIGHT_V_2, t.FACE_VALUE_WEIGHT_V_3, i);
+    const auto courant = column(t.VERTICAL_COURANT_NUMBER, i);
+
+    for (Index k = kt; k <= kb - 1; ++k) {
+      const bool increasing = w[k] >= 0.0;
+      const FaceMultipliers f = increasing ? (k == kt       ? surface_down
+                                              : k == kt + 1 ? below_down
+                                                            : stored[0].at(k))
+                                           : (k == kt ? surface_up : stored[1].at(k));
+      const real fv = f.face_spacing;
+      const real c = (dlt * w[k]) / fv;
+      real value[3];
+      face_value_weights(f, c, (dlt * az[k]) / (fv * fv), increasing, value);
+      for (int n = 0; n < 3; ++n) fvv.slot[n][k] = value[n];
+      courant[k] = c;
+    }
+  }
+}
+
+void horizontal_transport_terms(Run& run) {
+  ModelState& s = run.state;
+  TransportArrays& t = transport_arrays(run);
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
+  const Index first = s.BRANCH_FIRST_SEGMENT, last = s.BRANCH_LAST_SEGMENT;
+  const ArrayRef<real, 2> phi = t.TRANSPORT_OLD_VALUE_VIEW;
+  const auto& kb = s.BOTTOM_LAYER;
+  const real dlt = s.DLT;
+  const bool upwind = s.UPWIND_SCHEME(jw), limited = s.ULTIMATE_LIMITER(jw);
+
+  for (Index i = first; i <= last - 1; ++i) {
+    const auto flux = column(s.HORIZONTAL_TRANSPORT_FLUX, i);
+    // The cells i-1 .. i+2 that a face's stencil may take.
+    const Column<real> cells[4] = {column(phi, i - 1), column(phi, i), column(phi, i + 1), column(phi, i + 2)};
+    if (upwind) {
+      const auto this_cell = column(t.FACE_FLUX_WEIGHT_H_1, i);
+      const auto next_cell = column(t.FACE_FLUX_WEIGHT_H_2, i);
+      for (Index k = kt; k <= kb(i); ++k) flux[k] = this_cell[k] * cells[1][k] + next_cell[k] * cells[2][k];
+      continue;
+    }
+    const auto stencil = column(t.HORIZONTAL_STENCIL, i);
+    if (!limited) {
+      const WeightColumns ffw =
+          weight_columns(t.FACE_FLUX_WEIGHT_H_1, t.FACE_FLUX_WEIGHT_H_2, t.FACE_FLUX_WEIGHT_H_3, i);
+      for (Index k = kt; k <= kb(i); ++k) {
+        const int* offset = kSlotOffset[static_cast<int>(stencil[k])];
+        flux[k] = ffw.slot[0][k] * cells[1 + offset[0]][k] + ffw.slot[1][k] * cells[1 + offset[1]][k] +
+                  ffw.slot[2][k] * cells[1 + offset[2]][k];
+      }
+      continue;
+    }
+    const real inverse_spacing = 1.0 / s.SEGMENT_LENGTH_DERIVED_A(i);
+    const auto u = column(s.HORIZONTAL_VELOCITY, i);
+    const WeightColumns fdw =
+        weight_columns(t.FACE_DIFFUSION_WEIGHT_1, t.FACE_DIFFUSION_WEIGHT_2, t.FACE_DIFFUSION_WEIGHT_3, i);
+    const WeightColumns fvh =
+        weight_columns(t.FACE_VALUE_WEIGHT_H_1, t.FACE_VALUE_WEIGHT_H_2, t.FACE_VALUE_WEIGHT_H_3, i);
+    // The curvature weights of the upwind cell: segment i or i+1.
+    const CurvatureWeights upwind_cell[2] = {{t.SPACING_RATIO_H(i), t.CURVATURE_WEIGHT_H_PREVIOUS(i),
+                                              t.CURVATURE_WEIGHT_H_CENTRE(i), t.CURVATURE_WEIGHT_H_NEXT(i)},
+                                             {t.SPACING_RATIO_H(i + 1), t.CURVATURE_WEIGHT_H_PREVIOUS(i + 1),
+                                              t.CURVATURE_WEIGHT_H_CENTRE(i + 1), t.CURVATURE_WEIGHT_H_NEXT(i + 1)}};
+    for (Index k = kt; k <= kb(i); ++k) {
+      const Stencil code = stencil[k];
+      const int* offset = kSlotOffset[static_cast<int>(code)];
+      const real p1 = cells[1 + offset[0]][k], p2 = cells[1 + offset[1]][k], p3 = cells[1 + offset[2]][k];
+      const real uk = u[k];
+      const bool increasing = toward_increasing_index(code);
+      const real q = fvh.slot[0][k] * p1 + fvh.slot[1][k] * p2 + fvh.slot[2][k] * p3;
+      const real face =
+          ultimate_face_value(p1, p2, p3, q, dlt * uk * inverse_spacing, increasing, upwind_cell[increasing ? 0 : 1]);
+      flux[k] = fdw.slot[0][k] * p1 + fdw.slot[1][k] * p2 + fdw.slot[2][k] * p3 - uk * face;
+    }
+  }
+}
+
+void vertical_transport_terms(Run& run) {
+  const ModelState& s = run.state;
+  TransportArrays& t = transport_arrays(run);
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
+  const ArrayRef<real, 2> phi_all = t.TRANSPORT_OLD_VALUE_VIEW;
+  const bool upwind = s.UPWIND_SCHEME(jw), limited = s.ULTIMATE_LIMITER(jw);
+
+  const CurvatureColumns curvature{column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
+                                   column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw)};
+
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    const auto phi = column(phi_all, i);
+    const auto w = column(s.VERTICAL_VELOCITY, i);
+    const auto flux = column(t.VERTICAL_ADVECTIVE_FLUX, i);
+    if (upwind) {
+      for (Index k = kt; k <= kb - 1; ++k) flux[k] = -((w[k] >= 0.0 ? phi[k] : phi[k + 1]) * w[k]);
+      continue;
+    }
+    const WeightColumns fvv =
+        weight_columns(t.FACE_VALUE_WEIGHT_V_1, t.FACE_VALUE_WEIGHT_V_2, t.FACE_VALUE_WEIGHT_V_3, i);
+    const auto courant = column(t.VERTICAL_COURANT_NUMBER, i);
+    // The limiter's weights of the cell below the surface cell, the upwind
+    // cell of the face below the surface layer for upward flow and of the
+    // face below it for downward flow, take the column's surface spacing; the
+    // surface cell itself, upwind for downward flow, takes the uniform weights.
+    const CurvatureWeights below_surface =
+        limited && kb > kt
+            ? curvature_weights(s.SEGMENT_WORK_B(i), s.LAYER_CENTRE_SPACING(kt + 1, jw), s.LAYER_HEIGHT(kt + 1, jw))
+            : CurvatureWeights{};
+    for (Index k = kt; k <= kb - 1; ++k) {
+      const bool increasing = w[k] >= 0.0;
+      // Above the surface and below the bottom the nearest active cell stands in.
+      real p1, p2, p3;
+      if (increasing) {
+        p1 = k <= kt + 1 ? phi[kt] : phi[k - 1];
+        p2 = phi[k];
+        p3 = phi[k + 1];
+      } else {
+        p1 = phi[k];
+        p2 = phi[k + 1];
+        p3 = k == kb - 1 ? phi[k + 1] : phi[k + 2];
+      }
+      const real q = fvv.slot[0][k] * p1 + fvv.slot[1][k] * p2 + fvv.slot[2][k] * p3;
+      if (!limited) {
+        flux[k] = -(w[k] * q);
+        continue;
+      }
+      const CurvatureWeights cw = increasing ? (k == kt       ? CurvatureWeights{}
+                                                : k == kt + 1 ? below_surface
+                                                              : curvature.at(k))
+                                             : (k == kt ? below_surface : curvature.at(k + 1));
+      flux[k] = -(ultimate_face_value(p1, p2, p3, q, courant[k], increasing, cw) * w[k]);
+    }
+  }
+}
+
+}  // namespace kv::transport
