@@ -12,19 +12,26 @@ void CardReader::read(std::string_view card, std::string_view layout, const Card
 
 void CardReader::require(long value, long lo, long hi, int field, std::string_view name, long item) const {
   if (value >= lo && value <= hi) return;
-  refuse(value, field, name, item, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
+  refuse(std::to_string(value), field, name, item,
+         "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
 }
 
 void CardReader::require(bool ok, long value, int field, std::string_view name, std::string_view why,
                          long item) const {
-  if (!ok) refuse(value, field, name, item, why);
+  if (!ok) refuse(std::to_string(value), field, name, item, why);
 }
 
-void CardReader::refuse(long value, int field, std::string_view name, long item, std::string_view why) const {
+void CardReader::require_real(bool ok, double value, int field, std::string_view name, std::string_view why,
+                              long item) const {
+  if (!ok) refuse(io::real_text(value).view(), field, name, item, why);
+}
+
+void CardReader::refuse(std::string_view value, int field, std::string_view name, long item,
+                        std::string_view why) const {
   std::string text = in_.name() + ", " + card_;
   if (item > 0) text += " item " + std::to_string(item);
   text += " (from line " + std::to_string(first_line_) + "), field " + std::to_string(field) + " (" +
-          std::string(name) + "): the value " + std::to_string(value) + " " + std::string(why);
+          std::string(name) + "): the value " + std::string(value) + " " + std::string(why);
   io::write_record(run_.diagnostics.error(), io::layout("(A)"), {text});
   run_.diagnostics.fatal_stop("invalid value in " + card_);
 }

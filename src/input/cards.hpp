@@ -73,13 +73,17 @@ class CardReader {
   void require(long value, long lo, long hi, int field, std::string_view name, long item = 0) const;
   // The same for a condition the value must meet, with the reason in words.
   void require(bool ok, long value, int field, std::string_view name, std::string_view why, long item = 0) const;
+  // The same for a real, quoted as read.
+  void require_real(bool ok, double value, int field, std::string_view name, std::string_view why,
+                    long item = 0) const;
 
   io::LineInput& input() { return in_; }
   const std::string& card() const { return card_; }
   long first_line() const { return first_line_; }
 
  private:
-  [[noreturn]] void refuse(long value, int field, std::string_view name, long item, std::string_view why) const;
+  [[noreturn]] void refuse(std::string_view value, int field, std::string_view name, long item,
+                           std::string_view why) const;
   Run& run_;
   io::LineInput& in_;
   std::string card_;

@@ -2,11 +2,11 @@
 // later stages use as indices, and values the time step divides by.
 #pragma once
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
+#include "io/record.hpp"
 #include "state/model_state.hpp"
 
 namespace kv::input {
@@ -33,21 +33,17 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// A real the run divides by or steps with: it must be above 0. The record
-// shows the value as an integer, so a fraction is added as read.
+// A real the run divides by or steps with: it must be above 0.
 inline void require_positive(const CardReader& cards, double value, int field, std::string_view name,
                              long item = 0) {
-  if (value > 0.0) return;
-  // Only values the conversion can hold are converted (a very large negative
-  // value shows as 0 and then as read).
-  const long whole = value >= -1.0e15 ? static_cast<long>(value) : 0;
-  std::string why = "must be greater than 0";
-  if (static_cast<double>(whole) != value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    why = "(" + std::string(text, end) + ") " + why;
-  }
-  cards.require(false, whole, field, name, why, item);
+  cards.require_real(value > 0.0, value, field, name, "must be greater than 0", item);
+}
+
+// A real that must not exceed `most`, for the reason given.
+inline void require_at_most(const CardReader& cards, double value, double most, int field, std::string_view name,
+                            std::string_view why, long item = 0) {
+  cards.require_real(value <= most, value, field, name,
+                     "must not exceed " + io::real_text(most).str() + ": " + std::string(why), item);
 }
 
 }  // namespace kv::input

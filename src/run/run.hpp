@@ -22,6 +22,8 @@ struct Run {
   io::UnitRegistry units;
   io::Diagnostics diagnostics{units, state.WARNING_WRITTEN};
   std::unique_ptr<FamilyData> time_varying_inputs;
+  // The stage the frame is running, named when an unexpected failure ends the run.
+  const char* stage = "start-up";
 
   Run() = default;
   Run(const Run&) = delete;
@@ -29,3 +31,7 @@ struct Run {
 };
 
 }  // namespace kv
+
+// Runs a stage of the frame with its name recorded in the run; gives the
+// stage's result.
+#define KV_STAGE(STAGE, RUN) ((RUN).stage = #STAGE, ::kv::STAGE(RUN))

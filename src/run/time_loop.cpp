@@ -24,15 +24,15 @@ void for_each_branch(Run& run, Stage&& stage) {
 
 void hydrodynamic_passes(Run& run) {
   for_each_branch(run, [](Run& r) {
-    branch_end_columns(r);
-    pressure_wind_friction(r);
-    vertical_eddy_viscosity(r);
-    horizontal_momentum_explicit(r);
+    KV_STAGE(branch_end_columns, r);
+    KV_STAGE(pressure_wind_friction, r);
+    KV_STAGE(vertical_eddy_viscosity, r);
+    KV_STAGE(horizontal_momentum_explicit, r);
   });
   for_each_branch(run, [](Run& r) {
-    water_surface_solution(r);
-    boundary_update_after_surface(r);
-    velocity_update(r);
+    KV_STAGE(water_surface_solution, r);
+    KV_STAGE(boundary_update_after_surface, r);
+    KV_STAGE(velocity_update, r);
   });
 }
 
@@ -40,34 +40,34 @@ void hydrodynamic_passes(Run& run) {
 
 void time_loop(Run& run) {
   ModelState& s = run.state;
-  while (!time_loop_head(run)) {
+  while (!KV_STAGE(time_loop_head, run)) {
     // Step re-entry: a rejected step comes back here.
     do {
-      hydraulic_devices(run);
+      KV_STAGE(hydraulic_devices, run);
       hydrodynamic_passes(run);
-    } while (!timestep_control(run));
+    } while (!KV_STAGE(timestep_control, run));
 
-    surface_heat_and_ice(run);
-    temperature_sources_and_transport(run);
+    KV_STAGE(surface_heat_and_ice, run);
+    KV_STAGE(temperature_sources_and_transport, run);
     if (s.CONSTITUENTS_ON) {
-      constituent_kinetics(run);
-      constituent_transport(run);
-      if (s.DERIVED_ON) derived_constituents(run);
+      KV_STAGE(constituent_kinetics, run);
+      KV_STAGE(constituent_transport, run);
+      if (s.DERIVED_ON) KV_STAGE(derived_constituents, run);
     }
-    layer_addition(run);
-    segment_addition(run);
-    layer_subtraction(run);
-    segment_subtraction(run);
-    balance_accumulation(run);
-    end_of_step_update(run);
+    KV_STAGE(layer_addition, run);
+    KV_STAGE(segment_addition, run);
+    KV_STAGE(layer_subtraction, run);
+    KV_STAGE(segment_subtraction, run);
+    KV_STAGE(balance_accumulation, run);
+    KV_STAGE(end_of_step_update, run);
 
-    snapshot_output(run);
-    waterbody_outputs(run);
-    time_series_output(run);
-    withdrawal_output(run);
-    restart_output(run);
+    KV_STAGE(snapshot_output, run);
+    KV_STAGE(waterbody_outputs, run);
+    KV_STAGE(time_series_output, run);
+    KV_STAGE(withdrawal_output, run);
+    KV_STAGE(restart_output, run);
   }
-  run_termination(run);
+  KV_STAGE(run_termination, run);
 }
 
 }  // namespace kv
