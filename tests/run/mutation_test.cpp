@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSeed = 20240614;
+constexpr std::uint32_t kSeed = 5;
 constexpr int kCount = 300;
 constexpr std::chrono::seconds kRunTime{30};
 // The memory bound of one run: far above what the small reservoir needs.
