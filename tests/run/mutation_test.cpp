@@ -48,7 +48,7 @@ constexpr std::uint32_t kSeed = 5;
 constexpr int kCount = 300;
 constexpr std::chrono::seconds kRunTime{30};
 // The memory bound of one run: far above what the small reservoir needs.
-constexpr long kMemoryBytes = 2L << 30;
+constexpr long kMemoryBytes = 512L << 20;
 constexpr int kAllocationMegabytes = 256;
 
 using Files = std::map<std::string, std::string>;
@@ -368,6 +368,28 @@ TEST(MutationTest, EveryMutatedCopyEndsInOneOfTheProgramsThreeWays) {
       kSeed, kCount, counts[Outcome::NormalEnd], counts[Outcome::FatalStop], counts[Outcome::FileLayerStop],
       counts[Outcome::LongRun], counts[Outcome::Fault]);
   for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Found by the mutation test: 99999999 generic constituents ask for arrays of
+// 0.8 GB (99999999 reals) and 38 GB (48 cells of 99999999 reals), which fit
+// in the address space but not in the memory bound. The first allocation that fails ends the run with its message;
+// under the sanitizer the allocator's refusal no longer ends it in a report.
+TEST(MutationTest, DimensionsBeyondTheMemoryEndWithTheAllocationMessage) {
+  Files model = kvtest::small_reservoir_files();
+  std::string& con = model["kv_con.npt"];
+  const std::string groups = "GROUPS       NGC     NSS     NAL     NEP    NBOD\n               0";
+  con.replace(con.find(groups), groups.size(), "GROUPS       NGC     NSS     NAL     NEP    NBOD\n        99999999");
+  kvtest::ModelDir dir("mutation_memory");
+  kvtest::write_files(dir, model);
+  Running run(dir.path());
+  while (!run.done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const Outcome o = run.outcome(dir);
+  EXPECT_EQ(o.kind, Outcome::FileLayerStop) << o.why;
+  const std::string err = dir.read(".stderr");
+  const std::string message = "not enough memory for the model state of these dimensions\n";
+  ASSERT_GE(err.size(), message.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - message.size()), message) << err;
+  EXPECT_EQ(dir.read(".stdout"), "");
 }
 
 }  // namespace
