@@ -5,8 +5,10 @@
 // cut short). Every run must end in one of the three ways the program has:
 // exit 0 after a normal end; exit 1 with a record in "kv.err" and the
 // abnormal-termination line; exit 1 with the file layer's message on standard
-// error. A signal, a sanitizer report, a run that does not end within its time,
-// an "internal error" record, or exit 1 with nothing said fails the test.
+// error. A signal, a sanitizer report, a run whose model day stands still
+// when its time is up, an "internal error" record, or exit 1 with nothing said
+// fails the test; a run still moving its day on when its time is up (asked for
+// an end day far off) is counted apart.
 //
 // Each run is a process of its own, bounded in time and in memory: a run whose
 // dimensions ask for more memory than the bound meets an allocation failure,
@@ -205,7 +207,7 @@ bool sanitizer_report(const std::string& err) {
 // The program started in a directory, with standard output and error in files.
 class Running {
  public:
-  explicit Running(const std::filesystem::path& dir) : dir_(dir) {
+  explicit Running(const std::filesystem::path& dir) {
     const std::string where = dir.string();
     const std::string out = (dir / ".stdout").string();
     const std::string err = (dir / ".stderr").string();
@@ -301,7 +303,6 @@ class Running {
   }
 
  private:
-  std::filesystem::path dir_;
   pid_t pid_ = -1;
   int raw_ = 0;
   bool timed_out_ = false;
