@@ -12,6 +12,7 @@
 
 #include "run/stages.hpp"
 #include "boundary/time_varying_inputs.hpp"
+#include "io/files.hpp"
 #include "run/run.hpp"
 
 namespace kv {
@@ -127,7 +128,7 @@ class Opening {
   Opening(Run& run, TimeVaryingInputs& in) : run_(run), in_(in), next_unit_(run.state.NEXT_FILE_UNIT) {}
 
   integer open(const text72& name) {
-    const integer unit = next_unit_++;
+    const integer unit = io::hand_out_unit(next_unit_);
     io::skip_lines(run_.units.open_input(unit, name.trimmed()), 3);
     return unit;
   }

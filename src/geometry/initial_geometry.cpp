@@ -79,6 +79,19 @@ void check_restored_surface(Run& run) {
   run.diagnostics.fatal_stop("segment without a bottom layer");
 }
 
+// The bottom layer of the grid is a boundary layer: the bottom-layer search
+// ends above it, so a column whose widths run on into it would lose that water
+// unseen.
+[[noreturn]] void refuse_width_at_grid_bottom(Run& run, Index jb, Index i) {
+  const ModelState& s = run.state;
+  io::write_record(run.diagnostics.error(), io::layout("(A,I0,A,I0,A,F0.3,A,I0,A,I0,A)"),
+                   {"Segment ", i, " of branch ", jb, " has the width ", s.WIDTH(s.LAYER_COUNT, i), " in layer ",
+                    s.LAYER_COUNT, ", the bottom boundary layer of the grid, below positive widths in every layer "
+                    "from 2 on: the bottom layer of a segment is at most layer ", s.LAYER_COUNT - 1,
+                    ", so the last layer must have the width 0 where the layer above it holds water"});
+  run.diagnostics.fatal_stop("positive width in the bottom boundary layer");
+}
+
 // The first branch whose segment range holds the segment, or 0.
 integer branch_holding(const ModelState& s, integer segment) {
   for (integer jb = 1; jb <= s.BRANCH_COUNT; ++jb)
@@ -160,6 +173,7 @@ void surface_and_bottom_layers(Run& run, Index jw, std::vector<Index>& face_belo
       // grid's bottom boundary layer and never a bottom layer.
       Index kb = 0;
       for (Index k = 2; k <= kmx - 1 && s.WIDTH(k, i) > 0.0; ++k) kb = k;
+      if (kb == kmx - 1 && s.WIDTH(kmx, i) > 0.0) refuse_width_at_grid_bottom(run, jb, i);
       if (kb != 0) {
         s.BOTTOM_LAYER(i) = static_cast<integer>(kb);
       } else if (i >= us && i <= ds) {

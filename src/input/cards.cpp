@@ -21,6 +21,11 @@ void CardReader::require(bool ok, long value, int field, std::string_view name, 
   if (!ok) refuse(card_, first_line_, std::to_string(value), field, name, item, why);
 }
 
+void CardReader::require_real(bool ok, double value, int field, std::string_view name, std::string_view why,
+                              long item) const {
+  if (!ok) refuse(card_, first_line_, io::real_text(value).view(), field, name, item, why);
+}
+
 void CardReader::require_earlier(std::string_view card, long card_line, bool ok, std::string_view value, int field,
                                  std::string_view name, std::string_view why, long item) const {
   if (!ok) refuse(card, card_line, value, field, name, item, why);

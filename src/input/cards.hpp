@@ -73,6 +73,9 @@ class CardReader {
   void require(long value, long lo, long hi, int field, std::string_view name, long item = 0) const;
   // The same for a condition the value must meet, with the reason in words.
   void require(bool ok, long value, int field, std::string_view name, std::string_view why, long item = 0) const;
+  // The same for a real, quoted as read.
+  void require_real(bool ok, double value, int field, std::string_view name, std::string_view why,
+                    long item = 0) const;
   // The same for a field of a card read before the last one, named with the
   // first line first_line() gave after it was read: for a condition that a
   // later card makes. The value is shown as given.

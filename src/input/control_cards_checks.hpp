@@ -2,11 +2,11 @@
 // indices, and reals the run divides by or takes the logarithm of.
 #pragma once
 
-#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
+#include "io/record.hpp"
 #include "state/model_state.hpp"
 
 namespace kv::input {
@@ -33,29 +33,16 @@ inline void require_branch_segment(const CardReader& cards, const ModelState& s,
                 item);
 }
 
-// The shortest text that reads back as the same double.
-inline std::string real_text(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
-// Refuses a real value with the reason in words. The record shows the value
-// as an integer, so a fraction is added as read.
+// Refuses a real value, quoted as read, with the reason in words.
 inline void refuse_real(const CardReader& cards, double value, int field, std::string_view name,
                         std::string_view reason, long item) {
-  // Only values the conversion can hold are converted (a very large value
-  // shows as 0 and then as read).
-  const long whole = value >= -1.0e15 && value <= 1.0e15 ? static_cast<long>(value) : 0;
-  std::string why(reason);
-  if (static_cast<double>(whole) != value) why = "(" + real_text(value) + ") " + why;
-  cards.require(false, whole, field, name, why, item);
+  cards.require_real(false, value, field, name, reason, item);
 }
 
 // A real that must meet a condition, with the reason in words.
 inline void require_real(const CardReader& cards, bool ok, double value, int field, std::string_view name,
                          std::string_view why, long item = 0) {
-  if (!ok) refuse_real(cards, value, field, name, why, item);
+  cards.require_real(ok, value, field, name, why, item);
 }
 
 // A real that must lie above a bound (a divisor, a step, a height whose
@@ -63,7 +50,7 @@ inline void require_real(const CardReader& cards, bool ok, double value, int fie
 inline void require_greater(const CardReader& cards, double value, double bound, int field, std::string_view name,
                             long item = 0, std::string_view reason = {}) {
   if (value > bound) return;
-  std::string why = "must be greater than " + real_text(bound);
+  std::string why = "must be greater than " + io::real_text(bound).str();
   if (!reason.empty()) why += ": " + std::string(reason);
   refuse_real(cards, value, field, name, why, item);
 }
@@ -76,6 +63,13 @@ inline void require_positive(const CardReader& cards, double value, int field, s
   std::string why = "must be greater than 0";
   if (!when.empty()) why += " " + std::string(when);
   refuse_real(cards, value, field, name, why, item);
+}
+
+// A real that must not exceed `most`, for the reason given.
+inline void require_at_most(const CardReader& cards, double value, double most, int field, std::string_view name,
+                            std::string_view why, long item = 0) {
+  cards.require_real(value <= most, value, field, name,
+                     "must not exceed " + io::real_text(most).str() + ": " + std::string(why), item);
 }
 
 }  // namespace kv::input

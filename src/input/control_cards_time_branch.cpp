@@ -16,18 +16,19 @@ namespace {
 // Lowest height above the water at which wind may be measured, m.
 constexpr double kLowestWindMeasurementHeight = 0.01;
 
+// The last whole day the day counter of the calendar holds.
+constexpr double kLastClockDay = 2147483646.0;
+
 // Units of the bathymetry and the two initial-profile files of every
 // waterbody, three in a row per waterbody, then the output description file.
 void hand_out_units(ModelState& s) {
   s.NEXT_FILE_UNIT = io::FIRST_HANDED_OUT_UNIT;
   for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
-    s.BATHYMETRY_FILE_UNIT(jw) = s.NEXT_FILE_UNIT;
-    s.VERTICAL_PROFILE_FILE_UNIT(jw) = s.NEXT_FILE_UNIT + 1;
-    s.LONGITUDINAL_PROFILE_FILE_UNIT(jw) = s.NEXT_FILE_UNIT + 2;
-    s.NEXT_FILE_UNIT += 3;
+    s.BATHYMETRY_FILE_UNIT(jw) = io::hand_out_unit(s.NEXT_FILE_UNIT);
+    s.VERTICAL_PROFILE_FILE_UNIT(jw) = io::hand_out_unit(s.NEXT_FILE_UNIT);
+    s.LONGITUDINAL_PROFILE_FILE_UNIT(jw) = io::hand_out_unit(s.NEXT_FILE_UNIT);
   }
-  s.GRAPH_FILE_UNIT = s.NEXT_FILE_UNIT;
-  s.NEXT_FILE_UNIT += 1;
+  s.GRAPH_FILE_UNIT = io::hand_out_unit(s.NEXT_FILE_UNIT);
 }
 
 // The inflow entries and the dated lists: entries a card leaves unfilled read 0.
@@ -124,7 +125,7 @@ void check_vertical_viscosity(const CardReader& cards, ModelState& s, long branc
                             std::to_string(jw) + ", field 1), whose friction velocity takes the square root of the slope";
     for (Index jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb)
       cards.require_earlier("BRANCH_GEOMETRY_CARD", branch_card_line, s.BRANCH_SLOPE(jb) >= 0.0,
-                            real_text(s.BRANCH_SLOPE(jb)), 8, "BRANCH_SLOPE", why, jb);
+                            io::real_text(s.BRANCH_SLOPE(jb)).view(), 8, "BRANCH_SLOPE", why, jb);
   }
 }
 
@@ -137,6 +138,10 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
 
   cards.read("TIME_CONTROL_CARD", "(//8X,2F8.0,I8)",
              CardTargets().once(&s.START_TIME_DAYS, &s.END_TIME_DAYS, &s.YEAR));
+  // The calendar counts whole days in a 4-byte integer: a later end is never
+  // reached.
+  require_at_most(cards, s.END_TIME_DAYS, kLastClockDay, 2, "END_TIME_DAYS",
+                  "the model clock counts its days in a 4-byte integer and would never reach a later end");
 
   cards.read("TIMESTEP_CONTROL_CARD", "(//8X,I8,8F8.0)", CardTargets().once(&s.DLT_DATE_COUNT, &s.DLT_MIN_ALLOWED));
   // A count of 0 still reads its three (empty) lists and is refused after them.
@@ -147,11 +152,23 @@ void read_time_branch_waterbody_cards(Run& run, CardReader& cards) {
   // The step starts at the maximum of its entry and is the fraction of the
   // stable step: 0 or less would never move the clock on.
   cards.read("MAX_TIMESTEP_LIST_CARD", "(//(:8X,9F8.0))", CardTargets().list(dates, s.TIMESTEP_LIST_MAXIMA));
-  for (Index i = 1; i <= dates; ++i)
+  // The calendar moves on when the model day reaches the next whole day
+  // exactly (by its integer part), so no step may pass over a whole day.
+  for (Index i = 1; i <= dates; ++i) {
     require_positive(cards, s.TIMESTEP_LIST_MAXIMA(i), list_field(i), "TIMESTEP_LIST_MAXIMA", i);
+    require_at_most(cards, s.TIMESTEP_LIST_MAXIMA(i), SECONDS_PER_DAY, list_field(i), "TIMESTEP_LIST_MAXIMA",
+                    "a longer step would pass over a whole day, and the calendar and the winter period would never "
+                    "move on again",
+                    i);
+  }
   cards.read("TIMESTEP_FRACTION_LIST_CARD", "(//(:8X,9F8.0))", CardTargets().list(dates, s.TIMESTEP_LIST_FRACTIONS));
-  for (Index i = 1; i <= dates; ++i)
+  // A fraction above 1 makes every step longer than the stable one: the step
+  // control would reject it and take it again without end.
+  for (Index i = 1; i <= dates; ++i) {
     require_positive(cards, s.TIMESTEP_LIST_FRACTIONS(i), list_field(i), "TIMESTEP_LIST_FRACTIONS", i);
+    require_at_most(cards, s.TIMESTEP_LIST_FRACTIONS(i), 1.0, list_field(i), "TIMESTEP_LIST_FRACTIONS",
+                    "a step longer than the stable one would be rejected and taken again without end", i);
+  }
   // Without an entry the first step has neither a length nor a limit.
   cards.require(dates >= 1, dates, 1, "DLT_DATE_COUNT",
                 "of TIMESTEP_CONTROL_CARD leaves the time-step lists without an entry; at least 1 is needed");

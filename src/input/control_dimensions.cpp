@@ -1,6 +1,9 @@
 // The title card and the four dimension cards at the head of the control file,
 // and the counts and constituent axis derived from them.
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "run/stages.hpp"
 #include "io/record.hpp"
@@ -24,6 +27,73 @@ void reject_count(Run& run, const CountField& f, long line, const std::string& w
                    {"Dimension card " + std::to_string(f.card) + ", field " + std::to_string(f.field) + " (" +
                     f.name + ") on line " + std::to_string(line) + " of kv_con.npt: " + why});
   run.diagnostics.fatal_stop("invalid dimension card");
+}
+
+// "Dimension card 1, fields 3 and 4 (SEGMENT_COUNT, LAYER_COUNT) on line 16 and
+// dimension card 3, field 1 (GENERIC_CONSTITUENT_COUNT) on line 22 of kv_con.npt"
+// for the fields given, in card and field order.
+std::string name_fields(const std::vector<const CountField*>& fields, const long card_line[5]) {
+  std::string text;
+  for (std::size_t n = 0; n < fields.size();) {
+    const int card = fields[n]->card;
+    std::size_t end = n;
+    while (end < fields.size() && fields[end]->card == card) ++end;
+    std::string numbers, names;
+    for (std::size_t m = n; m < end; ++m) {
+      const char* joint = m == n ? "" : (m + 1 == end ? " and " : ", ");
+      numbers += joint + std::to_string(fields[m]->field);
+      names += std::string(m == n ? "" : ", ") + fields[m]->name;
+    }
+    text += std::string(text.empty() ? "Dimension card " : " and dimension card ") + std::to_string(card) +
+            (end - n == 1 ? ", field " : ", fields ") + numbers + " (" + names + ") on line " +
+            std::to_string(card_line[card]);
+    n = end;
+  }
+  return text + " of kv_con.npt";
+}
+
+// Stops the run on counts too large to hold: the record names every field
+// behind them that is not 0 (a 0 adds nothing and multiplies to nothing) and
+// says why.
+void reject_size(Run& run, std::vector<const CountField*> fields, const long card_line[5], const std::string& why) {
+  std::erase_if(fields, [](const CountField* f) { return *f->value == 0; });
+  std::sort(fields.begin(), fields.end(), [](const CountField* a, const CountField* b) {
+    return a->card != b->card ? a->card < b->card : a->field < b->field;
+  });
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  io::write_record(run.diagnostics.error(), io::layout("(A)"), {name_fields(fields, card_line) + ": " + why});
+  run.diagnostics.fatal_stop("dimensions too large to hold");
+}
+
+// The card fields behind the extents of an array ("(LAYER_COUNT,
+// CONSTITUENT_COUNT)"): a count read from a card is its own field, a derived
+// count the fields it is made of; fixed extents have none.
+std::vector<const CountField*> fields_behind(const std::string& extents, std::span<const CountField> fields) {
+  // Positions in the table of card fields (the sums cannot pass a 4-byte
+  // integer: an I8 field holds at most 99999999).
+  struct Derived {
+    const char* name;
+    std::vector<int> parts;
+  };
+  const Derived derived[] = {
+      {"CONSTITUENT_COUNT", {12, 13, 14, 16}},
+      {"TRIBUTARY_TOTAL_COUNT", {4, 8, 9, 10, 11}},
+      {"WITHDRAWAL_TOTAL_COUNT", {7, 8, 9, 10, 11}},
+      {"EPIPHYTON_GROUP_EXTENT", {15}},
+  };
+  std::vector<const CountField*> behind;
+  const std::string names = extents.substr(1, extents.size() - 2);
+  for (std::size_t at = 0; at <= names.size();) {
+    const std::size_t comma = std::min(names.find(", ", at), names.size());
+    const std::string extent = names.substr(at, comma - at);
+    at = comma + 2;
+    for (const CountField& f : fields)
+      if (extent == f.name) behind.push_back(&f);
+    for (const Derived& d : derived)
+      if (extent == d.name)
+        for (int f : d.parts) behind.push_back(&fields[static_cast<std::size_t>(f)]);
+  }
+  return behind;
 }
 
 }  // namespace
@@ -85,6 +155,19 @@ void control_dimension_cards(Run& run) {
                  "the length of the date lists is 0, but every waterbody needs at least one entry");
 
   s.derive_constituent_axis();
+
+  // Every array is sized from these counts: each product, and the whole
+  // state, must fit in what a program can address, before anything is
+  // allocated.
+  if (const auto big = s.oversized_array()) {
+    std::string values;
+    for (std::size_t n = 0; n < big->values.size(); ++n)
+      values += (n == 0 ? "" : ", ") + std::to_string(big->values[n]);
+    reject_size(run, fields_behind(big->extents, fields), card_line,
+                "the counts are too large to hold: an array of " + big->extents + " = (" + values +
+                    ") elements of " + std::to_string(big->element_size) + " bytes would take " +
+                    (big->alone ? "" : "the model state to ") + "more memory than a program can address");
+  }
 }
 
 }  // namespace kv

@@ -268,6 +268,19 @@ void TextFile::close_and_delete() {
   if (ec) fail("cannot delete the file", ec.value());
 }
 
+// ---- unit numbers ----------------------------------------------------------
+
+bool is_fixed_unit(int unit) {
+  return unit == CONTROL_FILE_UNIT || unit == RESTART_INPUT_FILE_UNIT || unit == RESTART_OUTPUT_FILE_UNIT ||
+         unit == WARNING_FILE_UNIT || unit == ERROR_FILE_UNIT || unit == PIPE_WARNING_FILE_UNIT;
+}
+
+int hand_out_unit(std::int32_t& next) {
+  while (is_fixed_unit(next)) ++next;
+  if (next == INT32_MAX) throw std::length_error("no unit number is left to hand out");
+  return next++;
+}
+
 // ---- UnitRegistry --------------------------------------------------------
 
 UnitRegistry::~UnitRegistry() = default;
@@ -286,15 +299,19 @@ TextFile& UnitRegistry::open_update(int unit, std::string_view name) {
 }
 
 TextFile& UnitRegistry::open(int unit, std::string_view name, OpenMode mode) {
+  // Units are handed out so that no two files meet on one: a unit still open
+  // here is a fault of the program, not of the input.
+  if (auto it = files_.find(unit); it != files_.end())
+    throw std::logic_error("unit " + std::to_string(unit) + " is opened for " + std::string(name) +
+                           " while it is still open on " + it->second->name());
   // Two units writing one file (or one writing while another reads) would
   // interleave their lines: refuse it.
   const std::string identity = file_identity(name);
   for (const auto& [other, file] : files_) {
-    if (other == unit || file->path() != identity) continue;
+    if (file->path() != identity) continue;
     if (mode != OpenMode::Read || file->mode() != OpenMode::Read)
       throw FileLayerError(std::string(name) + ": the file is already open on unit " + std::to_string(other));
   }
-  if (auto old = take(unit)) old->close();
   auto file = std::make_unique<TextFile>(std::string(name), mode);
   TextFile& opened = *file;
   files_.emplace(unit, std::move(file));

@@ -7,6 +7,7 @@
 // a FileLayerError that names the file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -30,6 +31,13 @@ inline constexpr int PIPE_WARNING_FILE_UNIT = 391;
 // The first of the numbers handed out in turn to the per-waterbody, per-branch
 // and per-segment files.
 inline constexpr int FIRST_HANDED_OUT_UNIT = 40;
+
+// True for the fixed units above.
+bool is_fixed_unit(int unit);
+// Hands out the unit `next` holds, or the first after it that is not a fixed
+// unit, and moves `next` one past it. A counter that has reached the largest
+// unit number is a std::length_error.
+int hand_out_unit(std::int32_t& next);
 
 enum class OpenMode {
   Read,    // an existing file, read only
@@ -115,9 +123,10 @@ class TextFile final : public LineInput, public LineOutput {
   bool writing_ = false;  // output may be pending; the stream is at pos_
 };
 
-// The open files of a run by unit number. Opening a unit that is open closes
-// its file first. A file may be open on several units only when all of them
-// only read it.
+// The open files of a run by unit number. Opening a unit that is already open
+// is a programming error (std::logic_error), never a silent close of the file
+// open on it. A file may be open on several units only when all of them only
+// read it.
 class UnitRegistry {
  public:
   UnitRegistry() = default;

@@ -38,11 +38,14 @@ FreeWriter& FreeWriter::put(long long v) {
   return *this;
 }
 
+RealText real_text(double v) {
+  RealText t;
+  t.length = static_cast<std::size_t>(std::to_chars(t.chars, t.chars + sizeof t.chars, v).ptr - t.chars);
+  return t;
+}
+
 FreeWriter& FreeWriter::put(double v) {
-  // The shortest text that reads back bit for bit ("0.1", "-0", "5e-324", "1e+308").
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  add(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  add(real_text(v).view());
   return *this;
 }
 

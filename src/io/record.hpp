@@ -43,6 +43,8 @@
 //   <file> line <n>, column <c>: a tab inside an integer field (I8, columns <a>-<b>)
 //   <file> line <n>: the file ends inside a record
 //   <file>: the file ends inside a record            (a file with no line at all)
+// Every real read is finite: "nan" and "inf" are not real fields, and a value
+// beyond the largest real ("1E999") is out of range.
 // <text> is the field's characters with leading and trailing blanks removed;
 // "column <c>" replaces "columns <a>-<b>" for a one-column field. For the end
 // of the file, <n> is the last line the file has. Free-format records use the
@@ -163,6 +165,17 @@ void read_record(LineInput& in, const Layout& layout, std::initializer_list<Targ
 void skip_lines(LineInput& in, int n);
 
 // ---- free-format records -------------------------------------------------
+
+// The shortest text that reads back as the same 8-byte real, bit for bit
+// ("0.1", "-0", "5e-324", "1e+308"), as free-format records and the messages
+// that quote a value write it.
+struct RealText {
+  char chars[32];
+  std::size_t length = 0;
+  std::string_view view() const { return std::string_view(chars, length); }
+  std::string str() const { return std::string(view()); }
+};
+RealText real_text(double v);
 
 // Writes free-format records: values separated by one blank, each record on a
 // new line and running over as many lines (of at most 80 characters) as it

@@ -1,7 +1,6 @@
 // Reading fixed-column records by a layout, with the field rules of the
 // system's input files: blanks inside numbers ignored, a blank field 0,
 // implied decimals, E/D or bare-sign exponents, short lines padded with blanks.
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,34 +41,17 @@ NumberStatus parse_integer_text(std::string_view s, std::int32_t& out) {
 
 namespace {
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// No input of the system holds an infinity or a NaN: the words "inf" and
+// "nan" are letters where digits belong, and a value above the largest real
+// is out of range, so every real read is finite.
 NumberStatus parse_real_text(std::string_view s, int implied_decimals, double& out) {
   std::size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  // Infinities and NaN as the free-format writer may leave them.
-  if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-    const std::string_view w = s.substr(i);
-    if (equals_nocase(w, "inf") || equals_nocase(w, "infinity")) {
-      out = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-      return NumberStatus::Ok;
-    }
-    if (equals_nocase(w, "nan")) {
-      out = neg ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
-      return NumberStatus::Ok;
-    }
-    return NumberStatus::Bad;
-  }
   // Mantissa: the significant digits go to `digits`, leading zeros dropped.
   static std::string digits;  // reused: no allocation per field once grown
   digits.clear();

@@ -25,6 +25,8 @@ struct Run {
   std::unique_ptr<FamilyData> pipes;
   std::unique_ptr<FamilyData> kinetics;
   std::unique_ptr<FamilyData> transport;
+  // The stage the frame is running, named when an unexpected failure ends the run.
+  const char* stage = "start-up";
 
   Run() = default;
   Run(const Run&) = delete;
@@ -32,3 +34,7 @@ struct Run {
 };
 
 }  // namespace kv
+
+// Runs a stage of the frame with its name recorded in the run; gives the
+// stage's result.
+#define KV_STAGE(STAGE, RUN) ((RUN).stage = #STAGE, ::kv::STAGE(RUN))

@@ -149,5 +149,9 @@ bool time_step(Run& run);
 void time_loop(Run& run);
 // The program: start-up, time loop and end of run. Returns the exit status.
 int run_program();
+// The frame around body(run): every way the run can end becomes the exit
+// status (0 normal, 1 a stop), with its message in its place, and every file
+// still open is flushed and closed. run_program() runs the whole run in it.
+int run_frame(Run& run, void (*body)(Run&));
 
 }  // namespace kv

@@ -1,26 +1,35 @@
 // The time loop: one pass per model time step, in the fixed order of the step
 // body. A step rejected by the time-step control runs the body again from the
-// re-entry point with the shortened step; the head is not run again.
+// re-entry point with the shortened step; the head is not run again. Every
+// stage runs with its name recorded in the run, so that an unexpected failure
+// names the stage it came from.
 #include <initializer_list>
 
-#include "run/stages.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 
 namespace kv {
 
 namespace {
 
+struct NamedStage {
+  const char* name;
+  void (*body)(Run&);
+};
+#define KV_NAMED(STAGE) NamedStage{#STAGE, ::kv::STAGE}
+
 // Runs the stages in order for every branch of every waterbody, setting the
 // current position before each stage: a stage may move it (a join service
 // sets its own branch), and the next stage of the same branch still finds its
 // waterbody, branch, first and last segment and surface layer.
-void for_each_branch(Run& run, std::initializer_list<void (*)(Run&)> stages) {
+void for_each_branch(Run& run, std::initializer_list<NamedStage> stages) {
   ModelState& s = run.state;
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
-      for (void (*stage)(Run&) : stages) {
+      for (const NamedStage& stage : stages) {
         s.set_branch_position(jw, jb);
-        stage(run);
+        run.stage = stage.name;
+        stage.body(run);
       }
     }
   }
@@ -29,46 +38,48 @@ void for_each_branch(Run& run, std::initializer_list<void (*)(Run&)> stages) {
 }  // namespace
 
 void hydrodynamic_passes(Run& run) {
-  for_each_branch(run, {branch_end_columns, pressure_wind_friction, vertical_eddy_viscosity, horizontal_momentum_explicit});
-  for_each_branch(run, {water_surface_solution, boundary_update_after_surface, velocity_update});
+  for_each_branch(run, {KV_NAMED(branch_end_columns), KV_NAMED(pressure_wind_friction),
+                        KV_NAMED(vertical_eddy_viscosity), KV_NAMED(horizontal_momentum_explicit)});
+  for_each_branch(run, {KV_NAMED(water_surface_solution), KV_NAMED(boundary_update_after_surface),
+                        KV_NAMED(velocity_update)});
 }
 
 bool time_step(Run& run) {
   ModelState& s = run.state;
-  if (time_loop_head(run)) return false;
+  if (KV_STAGE(time_loop_head, run)) return false;
 
   // Step re-entry: a rejected step comes back here.
   do {
-    hydraulic_devices(run);
+    KV_STAGE(hydraulic_devices, run);
     hydrodynamic_passes(run);
-  } while (!timestep_control(run));
+  } while (!KV_STAGE(timestep_control, run));
 
-  surface_heat_and_ice(run);
-  temperature_sources_and_transport(run);
+  KV_STAGE(surface_heat_and_ice, run);
+  KV_STAGE(temperature_sources_and_transport, run);
   if (s.CONSTITUENTS_ON) {
-    constituent_kinetics(run);
-    constituent_transport(run);
-    if (s.DERIVED_ON) derived_constituents(run);
+    KV_STAGE(constituent_kinetics, run);
+    KV_STAGE(constituent_transport, run);
+    if (s.DERIVED_ON) KV_STAGE(derived_constituents, run);
   }
-  layer_addition(run);
-  segment_addition(run);
-  layer_subtraction(run);
-  segment_subtraction(run);
-  balance_accumulation(run);
-  end_of_step_update(run);
+  KV_STAGE(layer_addition, run);
+  KV_STAGE(segment_addition, run);
+  KV_STAGE(layer_subtraction, run);
+  KV_STAGE(segment_subtraction, run);
+  KV_STAGE(balance_accumulation, run);
+  KV_STAGE(end_of_step_update, run);
 
-  snapshot_output(run);
-  waterbody_outputs(run);
-  time_series_output(run);
-  withdrawal_output(run);
-  restart_output(run);
+  KV_STAGE(snapshot_output, run);
+  KV_STAGE(waterbody_outputs, run);
+  KV_STAGE(time_series_output, run);
+  KV_STAGE(withdrawal_output, run);
+  KV_STAGE(restart_output, run);
   return true;
 }
 
 void time_loop(Run& run) {
   while (time_step(run)) {
   }
-  run_termination(run);
+  KV_STAGE(run_termination, run);
 }
 
 }  // namespace kv

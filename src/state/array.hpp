@@ -10,11 +10,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace kv {
 
 using Index = std::int64_t;
+
+// The most bytes one array, or the whole state, can take: the largest object
+// size a program can address.
+inline constexpr Index MAX_STATE_BYTES = PTRDIFF_MAX;
+
+// The number of elements of the extents (each below 0 counting as 0) into
+// `count`, and false when the elements of `element_size` bytes would take
+// more than MAX_STATE_BYTES: every product is checked before it is formed.
+template <std::size_t R>
+bool element_count(const std::array<Index, R>& extents, std::size_t element_size, Index& count) {
+  const Index size = static_cast<Index>(element_size);
+  Index n = 1;
+  for (Index e : extents) {
+    if (e <= 0) {
+      count = 0;
+      return true;
+    }
+    if (n > MAX_STATE_BYTES / size / e) return false;
+    n *= e;
+  }
+  count = n;
+  return true;
+}
 
 [[noreturn]] inline void array_index_fault(Index i, int dim, Index extent) {
   std::fprintf(stderr, "array index %lld out of range 1..%lld in dimension %d\n",
@@ -113,18 +137,27 @@ class Array : public ArrayRef<T, R> {
   Array& operator=(Array&&) = default;
 
   // Size the array; an extent below 0 counts as 0. Every element gets `v`.
+  // Extents too large to hold throw std::bad_array_new_length and storage
+  // the system cannot give std::bad_alloc (the program entry reports both);
+  // the array is then left as it was.
   template <class... E>
   void resize(E... extents) {
     static_assert(sizeof...(E) == R, "wrong number of extents");
     resize_to(std::array<Index, R>{static_cast<Index>(extents)...});
   }
   void resize_to(std::array<Index, R> ext, const T& v = T{}) {
-    Index n = 1;
-    for (auto& e : ext) {
+    for (auto& e : ext)
       if (e < 0) e = 0;
-      n *= e;
+    Index n = 0;
+    if (!element_count(ext, sizeof(T), n)) throw std::bad_array_new_length();
+    T* storage = nullptr;
+    if (n > 0) {
+      // Without exceptions from the allocator itself: an allocator that gives
+      // nothing (as a sanitizer's can be told to) fails as one that throws.
+      storage = new (std::nothrow) T[static_cast<std::size_t>(n)];
+      if (storage == nullptr) throw std::bad_alloc();
     }
-    store_.reset(n > 0 ? new T[static_cast<std::size_t>(n)] : nullptr);
+    store_.reset(storage);
     this->data_ = store_.get();
     this->ext_ = ext;
     for (Index i = 0; i < n; ++i) this->data_[i] = v;

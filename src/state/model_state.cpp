@@ -68,7 +68,50 @@ void start_value(T& s, const V& v) {
 
 }  // namespace
 
+namespace {
+
+// The bytes of the state's arrays added up in table order.
+class SizeSum {
+ public:
+  // Adds one array; false when it, or the sum with it, is too large to hold.
+  template <class... E>
+  bool add(const char* extents, std::size_t element_size, E... values) {
+    const std::array<Index, sizeof...(E)> ext{static_cast<Index>(values)...};
+    Index count = 0;
+    const bool fits = element_count(ext, element_size, count);
+    const Index bytes = fits ? count * static_cast<Index>(element_size) : 0;
+    if (fits && bytes <= MAX_STATE_BYTES - total_) {
+      total_ += bytes;
+      return true;
+    }
+    fault_ = ModelState::OversizedArray{extents, std::vector<Index>(ext.begin(), ext.end()), element_size, !fits};
+    return false;
+  }
+  const ModelState::OversizedArray& fault() const { return fault_; }
+
+ private:
+  Index total_ = 0;
+  ModelState::OversizedArray fault_;
+};
+
+}  // namespace
+
 #define KV_EXPAND(...) __VA_ARGS__
+
+std::optional<ModelState::OversizedArray> ModelState::oversized_array() const {
+  SizeSum sum;
+#define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING)
+#define KV_ARRAY(TYPE, NAME, RANK, EXTENTS, UNIT, MEANING) \
+  if (!sum.add(#EXTENTS, sizeof(TYPE), KV_EXPAND EXTENTS)) return sum.fault();
+#define KV_VIEW(TYPE, NAME, RANK, PARENT, SLICE, UNIT, MEANING)
+#define KV_VIEW_GROUP(TYPE, NAME, RANK, PARENT, FIRST, LAST, UNIT, MEANING)
+#include "state/tables/all_tables.def"
+#undef KV_SCALAR
+#undef KV_ARRAY
+#undef KV_VIEW
+#undef KV_VIEW_GROUP
+  return std::nullopt;
+}
 
 void ModelState::allocate() {
 #define KV_SCALAR(TYPE, NAME, INITIAL, UNIT, MEANING)

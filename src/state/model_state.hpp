@@ -25,6 +25,10 @@
 // where NAME is any scalar, array or view and VALUE the value every element gets.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "state/types.hpp"
 
 namespace kv {
@@ -66,6 +70,19 @@ struct ModelState {
   // After the dimension cards: the constituent axis in table order, then the
   // counts that follow from the dimensions.
   void derive_constituent_axis();
+  // An array of the state too large to hold: its extents as its row writes
+  // them ("(LAYER_COUNT, SEGMENT_COUNT)"), their values, its element size, and
+  // whether it is too large by itself or only with the arrays before it.
+  struct OversizedArray {
+    std::string extents;
+    std::vector<Index> values;
+    std::size_t element_size = 0;
+    bool alone = true;
+  };
+  // The first array, in table order, whose size (or the state's size up to it)
+  // would pass MAX_STATE_BYTES; nothing when the whole state can be held. Every
+  // product and sum is checked before it is formed, and nothing is allocated.
+  std::optional<OversizedArray> oversized_array() const;
   // Sizes every array in table order and binds the named views between the
   // first block of arrays and the rest.
   void allocate();

@@ -298,6 +298,15 @@ TEST(Bathymetry, UnreadableFileStopsWithTheFileLayerMessage) {
       {"a file that ends after the title", first_lines(wb2, 1),
        "basin_wb2.npt line 1: the file ends inside a record"},
       {"no such file", "", "basin_wb2.npt: cannot open the file for reading"},
+      // No value read is ever an infinity or a NaN.
+      {"an orientation that is not a number", replace_once(wb2, "     4.0     4.1", "     4.0     nan"),
+       "basin_wb2.npt line 10, columns 9-16: \"nan\" is not a real field (F8.0)"},
+      {"a segment length that is not a number", replace_once(wb2, "   500.0   510.0", "   500.0     NaN"),
+       "basin_wb2.npt line 4, columns 9-16: \"NaN\" is not a real field (F8.0)"},
+      {"an infinite layer height", replace_once(wb2, "     3.0     1.0", "     3.0     inf"),
+       "basin_wb2.npt line 16, columns 9-16: \"inf\" is not a real field (F8.0)"},
+      {"a width beyond the largest real", replace_once(wb2, "   152.0   153.0", "   152.0 1.0E999"),
+       "basin_wb2.npt line 25, columns 17-24: \"1.0E999\" is out of range for a real field (F8.0)"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +366,78 @@ TEST(Bathymetry, WaterbodySegmentsOutsideTheGridStopTheRun) {
     EXPECT_DOUBLE_EQ(s.SEGMENT_LENGTH(1), first_read ? 1000.0 : -1.0);
     EXPECT_DOUBLE_EQ(s.SEGMENT_LENGTH(13), -1.0);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Values the grid divides by or builds on are checked as the file is read:
+// the lengths of the branches' segments and the layer heights above the bottom
+// boundary layer must be above 0, and no width may be negative.
+
+TEST(Bathymetry, ValuesTheGridCannotUseStopTheRun) {
+  struct ValueCase {
+    const char* name;
+    const char* file;  // the fixture edited
+    const char* from;
+    const char* to;
+    const char* record;
+  };
+  const ValueCase cases[] = {
+      {"a segment length of 0", "basin_wb2.npt", "   500.0   510.0", "   500.0     0.0",
+       "Bathymetry file basin_wb2.npt of waterbody 2, line 4: the length of segment 14 (branch 3) is 0, but a "
+       "segment length must be greater than 0\n"},
+      {"a negative segment length", "basin_wb2.npt", "   520.0   530.0", "  -520.0   530.0",
+       "Bathymetry file basin_wb2.npt of waterbody 2, line 4: the length of segment 15 (branch 3) is -520, but a "
+       "segment length must be greater than 0\n"},
+      {"a length on the second line of its block", "basin_wb1.npt", "  2000.0  2100.0\nInitial",
+       "     0.0  2100.0\nInitial",
+       "Bathymetry file basin_wb1.npt of waterbody 1, line 5: the length of segment 11 (branch 2) is 0, but a "
+       "segment length must be greater than 0\n"},
+      {"a layer height of 0", "basin_wb2.npt", "     3.0     1.0     1.0", "     3.0     1.0     0.0",
+       "Bathymetry file basin_wb2.npt of waterbody 2, line 16: the height of layer 3 is 0, but a layer height must "
+       "be greater than 0\n"},
+      {"a negative height of the top layer", "basin_wb1.npt", "     2.0      1.     1.0", "    -0.5      1.     1.0",
+       "Bathymetry file basin_wb1.npt of waterbody 1, line 20: the height of layer 1 is -0.5, but a layer height "
+       "must be greater than 0\n"},
+      {"a negative width", "basin_wb2.npt", "   154.0   155.0", "  -154.0   155.0",
+       "Bathymetry file basin_wb2.npt of waterbody 2, line 25: the width of segment 15 in layer 4 is -154, but a "
+       "width must not be negative\n"},
+      {"a negative width in a boundary segment", "basin_wb2.npt", "     0.0   162.0", "    -1.0   162.0",
+       "Bathymetry file basin_wb2.npt of waterbody 2, line 28: the width of segment 16 in layer 1 is -1, but a "
+       "width must not be negative\n"},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Basin b;
+    b.dir.write(c.file, replace_once(fixture(c.file), c.from, c.to));
+    EXPECT_EQ(b.read_expecting_stop(), c.record);
+  }
+}
+
+// The boundary segments take the lengths of their neighbours, and the bottom
+// boundary layer holds no water: their values may be 0.
+TEST(Bathymetry, BoundaryLengthsAndTheLastLayerHeightMayBeZero) {
+  Basin b;
+  std::string wb2 = replace_once(fixture("basin_wb2.npt"), "   500.0   510.0   520.0   530.0",
+                                 "     0.0   510.0   520.0     0.0");
+  wb2 = replace_once(wb2, "     1.0     3.0\n", "     1.0     0.0\n");
+  b.dir.write("basin_wb2.npt", wb2);
+  EXPECT_EQ(b.read_expecting_stop(), "");
+  EXPECT_DOUBLE_EQ(b.state().SEGMENT_LENGTH(13), 0.0);
+  EXPECT_DOUBLE_EQ(b.state().LAYER_HEIGHT(6, 2), 0.0);
+}
+
+// The units handed out pass over the fixed unit of the pipe-warning file.
+TEST(Bathymetry, HandedOutUnitsPassOverThePipeWarningUnit) {
+  // Units 47-60 go to the output files; time-series segment j takes 60 + j up
+  // to 390 (j = 330), then 391 is passed over.
+  Basin b(335, 1);
+  b.read();
+  const ModelState& s = b.state();
+  EXPECT_EQ(s.TIME_SERIES_FILE_UNIT(330), 390);
+  EXPECT_EQ(s.TIME_SERIES_FILE_UNIT(331), 392);
+  EXPECT_EQ(s.TIME_SERIES_FILE_UNIT(335), 396);
+  for (Index f = 1; f <= 4; ++f) EXPECT_EQ(s.WITHDRAWAL_OUTPUT_FILE_UNIT(1, f), 396 + f);
+  EXPECT_EQ(s.NEXT_FILE_UNIT, 401);
 }
 
 }  // namespace

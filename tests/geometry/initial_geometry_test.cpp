@@ -438,6 +438,16 @@ TEST(InitialGeometry, BadColumnsAndSurfacesStopThroughTheErrorFile) {
        "Segment 3 of branch 1 holds no water: its width in layer 2 is 0.000, so it has no bottom layer"},
       {"a negative width in layer 2", [](ModelState& s) { s.WIDTH(2, 2) = -1.0; },
        "Segment 2 of branch 1 holds no water: its width in layer 2 is -1.000, so it has no bottom layer"},
+      // The search ends at layer 4 above the bottom boundary layer 5: water
+      // given in layer 5 below it would be cut off unseen.
+      {"widths that run on into the bottom boundary layer", [](ModelState& s) { s.WIDTH(5, 3) = 7.5; },
+       "Segment 3 of branch 1 has the width 7.500 in layer 5, the bottom boundary layer of the grid, below positive "
+       "widths in every layer from 2 on: the bottom layer of a segment is at most layer 4, so the last layer must "
+       "have the width 0 where the layer above it holds water"},
+      {"the same in a boundary segment", [](ModelState& s) { s.WIDTH(5, 4) = 0.5; },
+       "Segment 4 of branch 1 has the width 0.500 in layer 5, the bottom boundary layer of the grid, below positive "
+       "widths in every layer from 2 on: the bottom layer of a segment is at most layer 4, so the last layer must "
+       "have the width 0 where the layer above it holds water"},
       {"a surface in the last layer above the bottom boundary layer",
        [](ModelState& s) {
          for (Index i = 1; i <= 4; ++i) s.ELWS(i) = 103.0;
@@ -500,21 +510,23 @@ TEST(InitialGeometry, TooFewLayersStop) {
             "a boundary layer at the bottom\n");
 }
 
-// The scan of the widths is bounded by the grid: the bottom boundary layer is
-// never a bottom layer, and a boundary segment needs no water of its own.
-TEST(InitialGeometry, BottomLayerScanIsBoundedByTheGrid) {
+// The scan of the widths ends at the first width that is not positive: a
+// width in the bottom boundary layer below it is not water of the column (and
+// is no refusal), and a boundary segment needs no water of its own.
+TEST(InitialGeometry, BottomLayerScanEndsAtTheFirstDryLayer) {
   auto run = surface_column();
   ModelState& s = run->state;
   for (Index i = 1; i <= 4; ++i) s.ELWS(i) = 103.0;
-  set_column(s.WIDTH, 2, {0, 10, 10, 10, 10});  // water down to the last layer
-  set_column(s.WIDTH, 1, {0, 0, 10, 10, 0});    // boundary column dry in layer 2
+  set_column(s.WIDTH, 2, {0, 10, 10, 0, 10});  // dry in layer 4, a stray width in layer 5
+  set_column(s.WIDTH, 1, {0, 0, 10, 10, 0});   // boundary column dry in layer 2
   initial_state_setup(*run);
-  EXPECT_EQ(s.BOTTOM_LAYER(2), 4);
-  EXPECT_EQ(s.BOTTOM_LAYER(1), 4);
+  EXPECT_EQ(s.BOTTOM_LAYER(2), 3);
+  EXPECT_EQ(s.BOTTOM_LAYER(1), 3);
   EXPECT_EQ(s.WB_MAX_BOTTOM_LAYER(1), 4);
+  // Below its bottom layer the column takes its layer-3 width as filler.
   expect_column(s.WIDTH, 2, {10, 10, 10, 10, 10}, "WIDTH");
   // The boundary column takes the first segment's widths in layers 1..4;
-  // below its bottom layer (4) it has its own filler, its layer-4 width.
+  // below its bottom layer (3) it has its own filler, its layer-3 width.
   expect_column(s.WIDTH, 1, {10, 10, 10, 10, 10}, "WIDTH");
 }
 

@@ -383,17 +383,17 @@ INSTANTIATE_TEST_SUITE_P(
         kvtest::Refusal{"nh4equaltemperatures", "devices", kvtest::kConstituentPiece,
                         "NH4 tmp      5.5     30.     0.1    0.98", "NH4 tmp      5.5     5.5     0.1    0.98",
                         "COEFFICIENT_CARD_25 item 1",
-                        "field 2 (NH4_TEMPERATURE_HIGH): the value 5 (5.5) must differ from the lower temperature "
+                        "field 2 (NH4_TEMPERATURE_HIGH): the value 5.5 must differ from the lower temperature "
                         "of its limb (field 1, NH4_TEMPERATURE_LOW)"},
         kvtest::Refusal{"no3fractionnegative", "devices", kvtest::kConstituentPiece,
                         "NO3 tmp       6.     31.    0.14    0.97", "NO3 tmp       6.     31.   -0.14    0.97",
                         "COEFFICIENT_CARD_27 item 1",
-                        "field 3 (NO3_TEMPERATURE_LOW_FRACTION): the value 0 (-0.14) must lie strictly between 0 "
+                        "field 3 (NO3_TEMPERATURE_LOW_FRACTION): the value -0.14 must lie strictly between 0 "
                         "and 1"},
         kvtest::Refusal{"sedimentfractionabove", "devices", kvtest::kConstituentPiece,
                         "Sed tmp     4.25     28.    0.11    0.96", "Sed tmp     4.25     28.    0.11     1.2",
                         "COEFFICIENT_CARD_36 item 1",
-                        "field 4 (SEDIMENT_TEMPERATURE_HIGH_FRACTION): the value 1 (1.2) must lie strictly between "
+                        "field 4 (SEDIMENT_TEMPERATURE_HIGH_FRACTION): the value 1.2 must lie strictly between "
                         "0 and 1"},
         // The second algal group's falling limb.
         kvtest::Refusal{"algalfallone", "devices", kvtest::kConstituentPiece,

@@ -308,21 +308,21 @@ INSTANTIATE_TEST_SUITE_P(
                 1, 6, "PIPE_LENGTH", "0 must be greater than 0"},
         GroupRefusal{"pipeofnegativelength", "devices", kPipe,
                 "PIPE1          4      15    42.0    41.5     1.2   -12.5   0.013     0.5     LAT", "PIPE_CARD", "PIPES",
-                1, 6, "PIPE_LENGTH", "-12 (-12.5) must be greater than 0"},
+                1, 6, "PIPE_LENGTH", "-12.5 must be greater than 0"},
         // The deficit-ratio gas equation (any number but 1 and 2) needs its
         // three coefficients at 0 or more and a fall height of at most 1/0.11 m.
         GroupRefusal{"spillwayfalltoohigh", "devices", kSpillGas, "SP1           ON       3    1.05    0.35     9.5",
                 "SPILLWAY_GAS_CARD", "SPILL GA", 1, 5, "SPILLWAY_GAS_COEFFICIENT_C",
-                "9 (9.5) must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"},
+                "9.5 must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"},
         GroupRefusal{"spillwaynegativewater", "devices", kSpillGas, "SP1           ON       0   -1.05    0.35    0.12",
                 "SPILLWAY_GAS_CARD", "SPILL GA", 1, 3, "SPILLWAY_GAS_COEFFICIENT_A",
-                "-1 (-1.05) must be 0 or more for the deficit-ratio gas equation"},
+                "-1.05 must be 0 or more for the deficit-ratio gas equation"},
         GroupRefusal{"gatenegativestructure", "devices", kGateGas, "GT1           ON       3     0.8   -0.25    0.05",
                 "GATE_GAS_CARD", "GATE GAS", 1, 4, "GATE_GAS_COEFFICIENT_B",
-                "0 (-0.25) must be 0 or more for the deficit-ratio gas equation"},
+                "-0.25 must be 0 or more for the deficit-ratio gas equation"},
         GroupRefusal{"gatenegativefall", "devices", kGateGas, "GT1           ON       4     0.8    0.25    -0.1",
                 "GATE_GAS_CARD", "GATE GAS", 1, 5, "GATE_GAS_COEFFICIENT_C",
-                "0 (-0.1) must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"}),
+                "-0.1 must lie between 0 and 9.0909 m (1/0.11) for the deficit-ratio gas equation"}),
     [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

@@ -428,6 +428,23 @@ TEST(TimeBranchCards, NoTimeStepEntryTakesOneEmptyLinePerListAndIsRefused) {
 }
 
 
+// The longest step is a day and the whole stable step; the end may be as late
+// as the clock holds.
+TEST(TimeBranchCards, TheLimitsThemselvesAreAccepted) {
+  std::string text = kvtest::head_and_groups("reservoir", 1);
+  text = kvtest::replace_line(text, "           60.25   245.5    2003", "           60.252.147E+9    2003");
+  text = kvtest::replace_line(text,
+                              "          3600.0  3500.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
+                              "         86400.0  3500.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0");
+  text = kvtest::replace_line(text, "             0.9    0.85     0.8    0.75     0.7    0.65     0.6    0.55     0.5",
+                              "             1.0    0.85     0.8    0.75     0.7    0.65     0.6    0.55     0.5");
+  GroupRead read(text, 1);
+  ASSERT_FALSE(read.stopped);
+  EXPECT_DOUBLE_EQ(read.state().END_TIME_DAYS, 2147000000.0);
+  EXPECT_DOUBLE_EQ(read.state().TIMESTEP_LIST_MAXIMA(1), 86400.0);
+  EXPECT_DOUBLE_EQ(read.state().TIMESTEP_LIST_FRACTIONS(1), 1.0);
+}
+
 class TimeBranchRefusals : public ::testing::TestWithParam<GroupRefusal> {};
 
 TEST_P(TimeBranchRefusals, StopThroughTheErrorFileAndWriteNothingElse) {
@@ -437,6 +454,11 @@ TEST_P(TimeBranchRefusals, StopThroughTheErrorFileAndWriteNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, TimeBranchRefusals,
     ::testing::Values(
+        // Found by the mutation test: a run to day 1e300 never ended.
+        GroupRefusal{"endbeyondtheclock", "reservoir", "           60.25   245.5    2003",
+                "           60.25 1.0E+30    2003", "TIME_CONTROL_CARD", "TIME CON", 0, 2, "END_TIME_DAYS",
+                "1e+30 must not exceed 2147483646: the model clock counts its days in a 4-byte integer and would "
+                "never reach a later end"},
         GroupRefusal{"datecountabovelists", "reservoir", "              10     1.5", "              11     1.5",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 1, "DLT_DATE_COUNT", "11 must lie between 1 and 10"},
         GroupRefusal{"negativedatecount", "nodevices", "               1     0.5", "              -1     0.5",
@@ -444,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRefusal{"zerominimumstep", "reservoir", "              10     1.5", "              10     0.0",
                 "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 2, "DLT_MIN_ALLOWED", "0 must be greater than 0"},
         GroupRefusal{"negativeminimumstep", "reservoir", "              10     1.5", "              10    -0.5",
-                "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 2, "DLT_MIN_ALLOWED", "0 (-0.5) must be greater than 0"},
+                "TIMESTEP_CONTROL_CARD", "DLT CON", 0, 2, "DLT_MIN_ALLOWED", "-0.5 must be greater than 0"},
         GroupRefusal{"zeromaximumstep", "reservoir",
                 "          3600.0  3500.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
                 "          3600.0     0.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
@@ -452,6 +474,19 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRefusal{"zerofractionsecondline", "devices", "            0.82    0.81     0.8",
                 "            0.82       0     0.8", "TIMESTEP_FRACTION_LIST_CARD", "DLT FRN", 11, 2,
                 "TIMESTEP_LIST_FRACTIONS", "0 must be greater than 0"},
+        // A step of more than a day jumps past the whole day the calendar waits for.
+        GroupRefusal{"maximumstepaboveaday", "reservoir",
+                "          3600.0  3500.0  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
+                "          3600.0 86400.5  3400.0  3300.0  3200.0  3100.0  3000.0  2900.0  2800.0",
+                "MAX_TIMESTEP_LIST_CARD", "DLT MAX", 2, 2, "TIMESTEP_LIST_MAXIMA",
+                "86400.5 must not exceed 86400: a longer step would pass over a whole day, and the calendar and "
+                "the winter period would never move on again"},
+        // Found by the mutation test: a fraction above 1 repeated the first step forever.
+        GroupRefusal{"fractionaboveone", "devices", "            0.82    0.81     0.8",
+                "            0.82     1.9     0.8", "TIMESTEP_FRACTION_LIST_CARD", "DLT FRN", 11, 2,
+                "TIMESTEP_LIST_FRACTIONS",
+                "1.9 must not exceed 1: a step longer than the stable one would be rejected and taken again "
+                "without end"},
         GroupRefusal{"branchonboundary", "reservoir",
                 "BR1            2      11       0       0       0       0       3       2",
                 "BR1            1      11       0       0       0       0       3       2", "BRANCH_GEOMETRY_CARD",
@@ -486,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "WB 1     EQUILIB      ON      ON     OFF     OFF     8.1    0.52     1.8     2.0",
                 "WB 1     EQUILIB      ON      ON     OFF     OFF     8.1    0.52     1.8    0.01",
                 "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 1, 9, "WIND_MEASUREMENT_HEIGHT",
-                "0 (0.01) must be greater than 0.01: the wind is carried from this height up to 10 m over a "
+                "0.01 must be greater than 0.01: the wind is carried from this height up to 10 m over a "
                 "roughness height of 0.01 m"},
         GroupRefusal{"windheightzero", "twowaterbodies",
                 "WB 2     EQUILIB      ON     OFF      ON     OFF     9.4    0.49     2.3     8.5",
@@ -500,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRefusal{"azmaxnegative", "twowaterbodies", "WB 2          W2     IMP     0.3",
                 "WB 2          W2     IMP    -0.3", "VERTICAL_VISCOSITY_CARD", "EDDY VIS", 2, 3,
                 "VERTICAL_VISCOSITY_COEFFICIENT",
-                "0 (-0.3) must be greater than 0: the stratification damping takes the logarithm of the viscosity "
+                "-0.3 must be greater than 0: the stratification damping takes the logarithm of the viscosity "
                 "over it"},
         // The wall-unit formulation takes its friction velocity from the square
         // root of the bed slope of a sloping branch: the branch card is named.
@@ -519,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    10.0",
                 "WB 1        TERM     OFF     OFF      ON      ON     9.2    0.46     2.0    0.01",
                 "SURFACE_HEAT_EXCHANGE_CARD", "HEAT EXC", 1, 9, "WIND_MEASUREMENT_HEIGHT",
-                "0 (0.01) must be greater than 0.01: the wind is carried from this height up to 10 m over a "
+                "0.01 must be greater than 0.01: the wind is carried from this height up to 10 m over a "
                 "roughness height of 0.01 m"}),
     [](const auto& p) { return std::string(p.param.tag); });
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -412,19 +413,50 @@ TEST(UnitRegistry, FailedOpenIsNotLoggedAndLeavesTheUnitClosed) {
   EXPECT_TRUE(units.open_log().empty());
 }
 
-TEST(UnitRegistry, ReopeningAnOpenUnitClosesTheOldFileFirst) {
+TEST(UnitRegistry, OpeningAUnitThatIsOpenIsAProgrammingErrorAndLeavesItsFile) {
   TempDir dir;
   UnitRegistry units;
   TextFile& first = units.open_output(40, dir.file("a.opt"));
-  first.write_line("in a");  // still buffered
-  TextFile& second = units.open_output(40, dir.file("b.opt"));
-  EXPECT_EQ(read_file(dir.file("a.opt")), "in a\n");  // flushed by the close
-  second.write_line("in b");
-  EXPECT_EQ(&units.get(40), &second);
-  // The same file again on its own unit starts it afresh.
-  units.open_output(40, dir.file("b.opt"));
+  first.write_line("in a");
+  try {
+    units.open_output(40, dir.file("b.opt"));
+    FAIL() << "an open unit was opened again";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "unit 40 is opened for " + dir.file("b.opt") + " while it is still open on " + dir.file("a.opt"));
+  }
+  // The same file on its own unit is refused too; the file stays open and whole.
+  EXPECT_THROW(units.open_output(40, dir.file("a.opt")), std::logic_error);
+  EXPECT_THROW(units.open_input(40, dir.file("a.opt")), std::logic_error);
+  EXPECT_EQ(&units.get(40), &first);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("b.opt")));
+  first.write_line("still in a");
   units.close_all();
-  EXPECT_EQ(read_file(dir.file("b.opt")), "");
+  EXPECT_EQ(read_file(dir.file("a.opt")), "in a\nstill in a\n");
+}
+
+TEST(UnitNumbers, HandedOutInTurnSkippingEveryFixedUnit) {
+  std::int32_t next = FIRST_HANDED_OUT_UNIT;
+  EXPECT_EQ(hand_out_unit(next), 40);
+  EXPECT_EQ(hand_out_unit(next), 41);
+  EXPECT_EQ(next, 42);
+  // The pipe-warning file's unit lies in the handed-out range: 389, 390, 392.
+  next = 389;
+  EXPECT_EQ(hand_out_unit(next), 389);
+  EXPECT_EQ(hand_out_unit(next), 390);
+  EXPECT_EQ(hand_out_unit(next), 392);
+  EXPECT_EQ(next, 393);
+  // Below 40 every fixed unit is passed over too.
+  next = 30;
+  std::vector<int> low;
+  for (int n = 0; n < 4; ++n) low.push_back(hand_out_unit(next));
+  EXPECT_EQ(low, (std::vector<int>{30, 34, 35, 36}));
+  for (int unit : {10, 11, 31, 32, 33, 391}) EXPECT_TRUE(is_fixed_unit(unit)) << unit;
+  for (int unit : {9, 12, 30, 34, 40, 390, 392}) EXPECT_FALSE(is_fixed_unit(unit)) << unit;
+  // The counter never passes the largest unit number.
+  next = INT32_MAX - 1;
+  EXPECT_EQ(hand_out_unit(next), INT32_MAX - 1);
+  EXPECT_THROW(hand_out_unit(next), std::length_error);
 }
 
 TEST(UnitRegistry, UnknownUnits) {

@@ -158,6 +158,9 @@ TEST(FreeFormat, MessagesNameLineAndItemColumns) {
       {{"12", "  1.5 7"}, 0, "bth.npt line 2, columns 3-5: \"1.5\" is not an integer value (free format)"},
       {{"T maybe"}, 2, "bth.npt line 1, columns 3-7: \"maybe\" is not a logical value (free format)"},
       {{"1 99999999999"}, 0, "bth.npt line 1, columns 3-13: \"99999999999\" is out of range for an integer value (free format)"},
+      {{"1 nan"}, 1, "bth.npt line 1, columns 3-5: \"nan\" is not a real value (free format)"},
+      {{"1 -inf"}, 1, "bth.npt line 1, columns 3-6: \"-inf\" is not a real value (free format)"},
+      {{"1 1e99999999999"}, 1, "bth.npt line 1, columns 3-15: \"1e99999999999\" is out of range for a real value (free format)"},
       {{"1,,2"}, 1, "bth.npt line 1, column 3: no value before the comma, a real value expected (free format)"},
       {{"1", "", "", ""}, 0, "bth.npt line 4: the file ends inside a record"},
   };

@@ -273,6 +273,14 @@ TEST(ReadMessages, UnreadableFieldsNameLineColumnsTextAndKind) {
       {"(8X,F8.2)", "LABEL      1.5E", "kv_con.npt line 1, columns 9-16: \"1.5E\" is not a real field (F8.2)"},
       {"(8X,F8.0)", "LABEL       ten", "kv_con.npt line 1, columns 9-16: \"ten\" is not a real field (F8.0)"},
       {"(F8.0)", "1E999", "kv_con.npt line 1, columns 1-8: \"1E999\" is out of range for a real field (F8.0)"},
+      // No input is legitimately non-finite: the words of NaN and infinity are
+      // no numbers, and an exponent beyond the largest real is out of range.
+      {"(8X,F8.0)", "LABEL        nan", "kv_con.npt line 1, columns 9-16: \"nan\" is not a real field (F8.0)"},
+      {"(8X,F8.0)", "LABEL       -NaN", "kv_con.npt line 1, columns 9-16: \"-NaN\" is not a real field (F8.0)"},
+      {"(8X,F8.0)", "LABEL        inf", "kv_con.npt line 1, columns 9-16: \"inf\" is not a real field (F8.0)"},
+      {"(8X,F8.2)", "LABEL   Infinity", "kv_con.npt line 1, columns 9-16: \"Infinity\" is not a real field (F8.2)"},
+      {"(8X,F8.0)", "LABEL   1.0E+309", "kv_con.npt line 1, columns 9-16: \"1.0E+309\" is out of range for a real field (F8.0)"},
+      {"(8X,F8.0)", "LABEL   -1.8+308", "kv_con.npt line 1, columns 9-16: \"-1.8+308\" is out of range for a real field (F8.0)"},
       {"(T3,I1)", "12x4", "kv_con.npt line 1, column 3: \"x\" is not an integer field (I1)"},
   };
   for (const Case& c : cases) {

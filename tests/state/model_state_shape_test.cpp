@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "run/run.hpp"
 #include "run/stages.hpp"
@@ -96,3 +98,57 @@ TEST(ModelStateShape, PipeStateSetUpBeforeTheZeroStartValues) {
 }
 
 }  // namespace
+
+// ---- sizes too large to hold ----------------------------------------------
+
+// Sizes are checked, product by product, before anything is allocated: the
+// first array of the tables that cannot be held is named with its extents.
+TEST(ModelStateSize, TheFirstArrayTooLargeToHoldIsFoundBeforeAnyAllocation) {
+  kv::ModelState s;
+  s.WATERBODY_COUNT = 1;
+  s.BRANCH_COUNT = 1;
+  s.SEGMENT_COUNT = 6;
+  s.LAYER_COUNT = 8;
+  s.DATE_LIST_EXTENT = 1;
+  s.derive_constituent_axis();
+  EXPECT_FALSE(s.oversized_array().has_value());
+
+  // 99999999 x 99999999 x 1014 reals: about 8.1e19 bytes, beyond the 9.2e18
+  // a program can address; the layer-segment arrays before them (8e16 bytes
+  // each) can be held.
+  s.SEGMENT_COUNT = 99999999;
+  s.LAYER_COUNT = 99999999;
+  s.GENERIC_CONSTITUENT_COUNT = 1000;
+  s.derive_constituent_axis();
+  const auto big = s.oversized_array();
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->extents, "(LAYER_COUNT, SEGMENT_COUNT, CONSTITUENT_COUNT)");
+  EXPECT_EQ(big->values, (std::vector<kv::Index>{99999999, 99999999, 1014}));
+  EXPECT_EQ(big->element_size, 8u);
+  EXPECT_TRUE(big->alone);
+  EXPECT_EQ(s.CONSTITUENT_CONC.size(), 0);  // nothing was allocated
+
+  // No single array too large, but all of them together: with 14
+  // constituents the largest array takes 5.8e18 bytes (73 kinetic fluxes per
+  // cell), and the cell arrays together pass 9.2e18.
+  s.GENERIC_CONSTITUENT_COUNT = 0;
+  s.derive_constituent_axis();
+  const auto total = s.oversized_array();
+  ASSERT_TRUE(total.has_value());
+  EXPECT_FALSE(total->alone);
+}
+
+TEST(ModelStateSize, AnArrayTooLargeToHoldThrowsAndKeepsWhatItHad) {
+  kv::Array<double, 3> a;
+  a.resize(2, 3, 4);
+  a(2, 3, 4) = 7.5;
+  // 2^31 x 2^31 x 2^31 elements: the product alone passes 64 bits.
+  EXPECT_THROW(a.resize(2147483647, 2147483647, 2147483647), std::bad_array_new_length);
+  // 2^61 reals: the count fits, its bytes do not.
+  EXPECT_THROW(a.resize(kv::Index{1} << 21, kv::Index{1} << 20, kv::Index{1} << 20), std::bad_array_new_length);
+  EXPECT_EQ(a.size(), 24);
+  EXPECT_EQ(a(2, 3, 4), 7.5);
+  // An extent of 0 makes the array empty whatever the others.
+  a.resize(2147483647, 0, 2147483647);
+  EXPECT_EQ(a.size(), 0);
+}
