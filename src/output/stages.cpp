@@ -5,8 +5,6 @@
 namespace kv {
 
 void reposition_output_on_restart(Run&) {}
-void open_withdrawal_output_files(Run&) {}
-void withdrawal_output(Run&) {}
 void restart_output(Run&) {}
 
 }  // namespace kv

@@ -176,8 +176,10 @@ void end_of_step_update(Run& run) {
     s.WINTER_PERIOD = false;
   else if (s.DAY_NUMBER > kWinterBeginsAfterDay)
     s.WINTER_PERIOD = true;
-  io::write_text(TextRef(s.GDAY_TEXT), io::layout("(I3)"), {s.GDAY});
+  // The date text of the velocity-vector file names the day of JDAY: it is
+  // taken once the calendar is up to date.
   calendar_date(s);
+  io::write_text(TextRef(s.GDAY_TEXT), io::layout("(I3)"), {s.GDAY});
 
   if (s.CONSTITUENTS_ON)
     s.KINETICS_UPDATE = s.CONSTITUENT_UPDATE_INTERVAL >= 1 && s.NIT % s.CONSTITUENT_UPDATE_INTERVAL == 0;

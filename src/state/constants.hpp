@@ -22,6 +22,8 @@ inline constexpr real DIVISION_GUARD = 1.0e-20;
 inline constexpr integer DISSOLVED_SOLIDS_INDEX = 1;
 // Hydrodynamic output field 1: the count of steps each cell limited.
 inline constexpr integer LIMITING_CELL_COUNT_FIELD = 1;
+// Derived constituent 16: dissolved oxygen in per cent of saturation.
+inline constexpr integer DO_PERCENT_SATURATION_DERIVED_INDEX = 16;
 // Derived constituent 20: pH.
 inline constexpr integer PH_DERIVED_INDEX = 20;
 

@@ -13,6 +13,7 @@
 #include "output/output_files.hpp"
 #include "output/output_model.hpp"
 #include "output/schedule.hpp"
+#include "output/stop_cases.hpp"
 #include "run/stages.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
@@ -361,38 +362,10 @@ TEST(ProfileOutputCount, MatchesTheOutputsOfARunWithASmallStep) {
 // ---------------------------------------------------------------------------
 // The start-up check of the listed output segments.
 
-struct StopCase {
-  const char* name;
-  std::function<void(ModelState&)> edit;
-  std::string record;  // "" when the run goes on
-};
+using kvtest::StopCase;
 
 void run_stop_cases(const std::vector<StopCase>& cases, const std::function<std::unique_ptr<kv::Run>()>& model) {
-  for (const StopCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ModelDir dir("segcheck");
-    auto run = model();
-    c.edit(run->state);
-    bool stopped = false;
-    {
-      InDirectory cd(dir.path());
-      try {
-        kv::open_output_files(*run);
-      } catch (const kv::ModelStop&) {
-        stopped = true;
-      }
-      run->units.close_all();
-    }
-    if (c.record.empty()) {
-      EXPECT_FALSE(stopped);
-      EXPECT_FALSE(dir.exists("kv.err"));
-      continue;
-    }
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(dir.read("kv.err"), c.record);
-    // Nothing but the error file was opened.
-    for (const auto& entry : run->units.open_log()) EXPECT_EQ(entry.second, "kv.err");
-  }
+  kvtest::run_stop_cases(cases, model, kv::open_output_files);
 }
 
 TEST(OpenOutputFiles, ListedSegmentsOutsideTheirRangesStopTheRun) {

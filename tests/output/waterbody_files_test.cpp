@@ -27,6 +27,7 @@
 #include "output/output_text.hpp"
 #include "output/waterbody_outputs.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 #include "support/model_dir.hpp"
 #include "support/small_run.hpp"
 
@@ -246,6 +247,38 @@ TEST(VectorFile, FiveFreeFormatRecords) {
                 "7.375 7.5",
                 "0 0 0 0 0 0 0 -1e-06 0 0 0 0 0 0 0 0 0 0",
             }));
+}
+
+// The date text of the first record follows the calendar of the end of the
+// step: the step ending on day 212 of 2021 writes July 31, the next, ending on
+// day 213, August 1 (month name right-justified in 9 columns, day I3).
+TEST(VectorFile, DateTextAcrossAMonthChange) {
+  Model m(4);
+  ModelState& s = m.s;
+  s.YEAR = 2021;
+  s.DAY_NUMBER = 211;  // July 30, as the calendar left it
+  s.NEXT_WHOLE_DAY = 212;
+  s.GDAY = 30;
+  s.MONTH_NAME = "     July";
+  s.GDAY_TEXT = " 30";
+  s.MODEL_TIME_SECONDS = 212.0 * 86400.0 - 1200.0;
+  s.DLT = 1200.0;
+  s.DLT_UNCUT = 1200.0;
+  s.DLT_DATE_INDEX = 1;
+  s.TIMESTEP_LIST_MAXIMA(1) = 3600.0;
+  s.TIMESTEP_LIST_FRACTIONS(1) = 0.9;
+  s.DLT_LIMIT = 4000.0;
+  m.open(1, kVector);
+
+  std::vector<std::string> date_lines;
+  for (double step : {1200.0, 86400.0}) {
+    s.DLT = step;
+    kv::end_of_step_update(*m.run);
+    kv::output::vector_file_output(*m.run, 1);
+  }
+  for (const std::string& line : kvtest::split_lines(m.contents(1, kVector)))
+    if (line.find(", 2021") != std::string::npos) date_lines.push_back(line);
+  EXPECT_EQ(date_lines, (std::vector<std::string>{"212      July 31, 2021 2 2 6", "213    August  1, 2021 2 2 6"}));
 }
 
 // ---- contour -----------------------------------------------------------------

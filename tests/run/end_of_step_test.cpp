@@ -365,14 +365,14 @@ TEST(EndOfStepUpdate, ADayBoundaryAdvancesTheDayNumberAndTheCalendar) {
   s.YEAR = 2026;
   s.DAY_NUMBER = 10;
   s.NEXT_WHOLE_DAY = 11;
-  s.GDAY = 9;  // as the calendar left it: the text takes the day before the update
+  s.GDAY = 10;  // as the calendar left it
   s.MODEL_TIME_SECONDS = 11.0 * kDay - 600.0;
   s.DLT = 1200.0;  // ends on day 11 + 600 s
   kv::end_of_step_update(g.run());
   EXPECT_EQ(s.DAY_NUMBER, 11);
   EXPECT_EQ(s.NEXT_WHOLE_DAY, 12);
-  EXPECT_EQ(s.GDAY_TEXT.view(), "  9");
   EXPECT_EQ(s.GDAY, 11);
+  EXPECT_EQ(s.GDAY_TEXT.view(), " 11");  // the day of the new JDAY
   EXPECT_EQ(s.MONTH_NAME.view(), "  January");
   // Within the day nothing advances.
   kv::end_of_step_update(g.run());
