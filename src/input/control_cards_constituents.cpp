@@ -4,15 +4,19 @@
 // inflow switch matrices, light extinction and every kinetic coefficient.
 // Rates are kept per day as read; they are held per second from a later stage.
 // When the constituents are computed, the logistic limbs of the temperature
-// multipliers are checked as they are read.
+// multipliers are checked as they are read, and the reaeration equations
+// against the bed slopes of their waterbody's branches.
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "input/cards.hpp"
 #include "input/control_cards.hpp"
 #include "input/control_cards_checks.hpp"
+#include "input/option_flags.hpp"
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv::input {
 
@@ -79,6 +83,32 @@ void read_limb_card(CardReader& cards, std::string_view card, std::string_view l
                        name + "_LOW)",
                    item);
     }
+}
+
+// A river equation that raises the bed slope to a fractional power (5 and
+// 10: its fourth root; 7 and 8; 9 unless its exponent D is whole) has no
+// value for a negative slope. Where the reaeration is
+// computed (dissolved oxygen on, or the carbon equilibrium of the
+// waterbody), such an equation with a negative slope on any branch of the
+// waterbody is refused.
+void check_reaeration_slopes(const ModelState& s, const CardReader& cards) {
+  const bool oxygen = switch_on(s.CONSTITUENT_SWITCH(s.DO_INDEX));
+  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
+    if (!oxygen && !switch_on(s.DERIVED_WATERBODY_SWITCH(PH_DERIVED_INDEX, jw))) continue;
+    if (!(s.REAERATION_WATERBODY_TYPE(jw) == "   RIVER")) continue;
+    const integer equation = s.REAERATION_EQUATION(jw);
+    const real d = s.REAERATION_COEFF_D(jw);
+    const bool root = equation == 5 || equation == 7 || equation == 8 || equation == 10 ||
+                      (equation == 9 && d != std::trunc(d));
+    if (!root) continue;
+    for (Index jb = 1; jb <= s.BRANCH_COUNT; ++jb) {
+      if (jb < s.WB_FIRST_BRANCH(jw) || jb > s.WB_LAST_BRANCH(jw)) continue;
+      cards.require(s.BRANCH_SLOPE(jb) >= 0.0, equation, 2, "REAERATION_EQUATION",
+                    "takes a root of the bed slope, and branch " + std::to_string(jb) +
+                        " of the waterbody has a negative BRANCH_SLOPE",
+                    static_cast<long>(jw));
+    }
+  }
 }
 
 }  // namespace
@@ -213,6 +243,7 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("REAERATION_CARD", "(//(8X,A8,I8,4F8.2))",
              CardTargets().per_item(nw, s.REAERATION_WATERBODY_TYPE, s.REAERATION_EQUATION, s.REAERATION_COEFF_A,
                                     s.REAERATION_COEFF_B, s.REAERATION_COEFF_C, s.REAERATION_COEFF_D));
+  if (computed) check_reaeration_slopes(s, cards);
 }
 
 #undef KV_LIMB

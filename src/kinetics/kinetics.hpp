@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "run/run.hpp"
@@ -78,6 +79,11 @@ struct KineticsFamily final : FamilyData {
   Array<real, 3> EPIPHYTON_RISING_LIMB_MULTIPLIER;
   Array<real, 3> EPIPHYTON_FALLING_LIMB_MULTIPLIER;
 
+  // Ionic strength of the last cell the carbonate equilibrium handled, mol/L:
+  // a cell of a waterbody that is neither fresh nor salt water takes it on
+  // (0 before the first cell of the run).
+  real carbonate_ionic_strength = 0.0;
+
   Entries entries;
 };
 
@@ -104,6 +110,14 @@ inline constexpr real STEELE_CONSTANT = 2.718282;
 inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuation_depth, real h) {
   if (g == 0.0) return STEELE_CONSTANT * l_top * std::exp(-l_top) * attenuation_depth / h;
   return STEELE_CONSTANT * (std::exp(-l_bottom) - std::exp(-l_top)) / (g * h);
+}
+
+// Sets (layer, segment) arrays to 0 over every layer of the segments of the
+// current branch (the entries that rebuild a sum from 0 in whole columns).
+inline void clear_branch_columns(const ModelState& s, std::initializer_list<ArrayRef<real, 2>> arrays) {
+  for (const ArrayRef<real, 2>& a : arrays)
+    for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i)
+      for (Index k = 1; k <= s.LAYER_COUNT; ++k) a(k, i) = 0.0;
 }
 
 // Ends a loop over the segments of the current branch: SEGMENT_INDEX one past
@@ -148,6 +162,10 @@ void algae_kinetics(Run& run, integer ja);
 void cbod_kinetics(Run& run, integer jc);
 void inorganic_carbon_kinetics(Run& run);
 void ph_carbonate_equilibrium(Run& run);
+// The surface gas-transfer velocity REAERATION_RATE (m/s) of segment
+// SEGMENT_INDEX of the current waterbody and branch; called by the oxygen and
+// inorganic-carbon entries.
+void reaeration_coefficient(Run& run);
 void sediment_kinetics(Run& run);
 void epiphyton_kinetics(Run& run, integer je);
 // The join routines of constituent c (the joins between waterbodies).

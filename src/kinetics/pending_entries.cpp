@@ -22,9 +22,6 @@ void cbod_kinetics(Run&, integer) {}
 void algae_kinetics(Run&, integer) {}
 void epiphyton_kinetics(Run&, integer) {}
 void sediment_kinetics(Run&) {}
-void dissolved_oxygen_kinetics(Run&) {}
-void inorganic_carbon_kinetics(Run&) {}
-void ph_carbonate_equilibrium(Run&) {}
 void upstream_join_concentration(Run&, integer) {}
 void downstream_join_concentration(Run&, integer) {}
 

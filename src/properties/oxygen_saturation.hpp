@@ -1,6 +1,7 @@
-// Dissolved-oxygen saturation of fresh water and the barometric correction of
-// gas saturation with the height of the water surface. Shared by the gas
-// transfer below spillways and gates, the oxygen kinetics and the withdrawal
+// Dissolved-oxygen saturation of fresh and salt water and the barometric
+// correction of gas saturation with the height of the water surface. Shared
+// by the gas transfer below spillways and gates, the oxygen kinetics, the
+// oxygen per cent saturation of the derived constituents and the withdrawal
 // outputs.
 #pragma once
 
@@ -11,6 +12,13 @@ namespace kv {
 // (1 at sea level): exp(7.7117 - 1.31403 ln(t + 45.93)) times the factor.
 // t + 45.93 must be positive (it is for any liquid water). Changes no state.
 double oxygen_saturation(double t, double pressure_factor);
+
+// The same with the salinity correction of oxygen solubility when
+// `salt_water` is set: with Ta = t + 273.15 K and the salinity (ppt),
+// exp(ln Cs - salinity x (0.017674 - 10.754 / Ta + 2140.7 / Ta^2)), applied
+// to the pressure-corrected fresh-water value Cs. Without the flag the
+// salinity is not read and the fresh-water value is returned.
+double oxygen_saturation(double t, double salinity, double pressure_factor, bool salt_water);
 
 // The barometric factor of gas saturation at a water surface `elevation` m
 // above sea level: (1 - elevation x 2.257336343115124e-5)^5.25, the standard

@@ -416,6 +416,82 @@ INSTANTIATE_TEST_SUITE_P(
                         "temperature of its limb (field 3, EPIPHYTON_TEMPERATURE_FALL_LOW)"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A river reaeration equation that takes a root of the bed slope (5, 7, 8,
+// 10, and 9 with a fractional exponent D) cannot be evaluated on a branch of
+// negative slope: the whole program stops at the reaeration card, naming the
+// equation field of the waterbody. Branch 2 of "twowaterbodies" belongs to
+// its waterbody 1, a river with equation 5 and dissolved oxygen computed.
+INSTANTIATE_TEST_SUITE_P(
+    ReaerationSlope, ConstituentCardRefusals,
+    ::testing::Values(kvtest::Refusal{
+        "reaerationnegativeslope", "twowaterbodies", "cards_1_time_branch_waterbody.txt",
+        "BR2           12      15       0       5       0       0       3   0.003",
+        "BR2           12      15       0       5       0       0       3  -0.003", "REAERATION_CARD item 1",
+        "field 2 (REAERATION_EQUATION): the value 5 takes a root of the bed slope, and branch 2 of the waterbody "
+        "has a negative BRANCH_SLOPE"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Which settings the slope check refuses, on the late cards of
+// "twowaterbodies" with waterbody 1 of branches 1 and 2 and branch 2 at a
+// slope of -0.003: only the root-taking river equations, only where the
+// reaeration is computed (dissolved oxygen, or the waterbody's pH), only
+// with the constituents computed, and not at a slope of 0.
+TEST(ConstituentCardReaerationSlope, RefusedOnlyWhereARootOfANegativeSlopeIsTaken) {
+  const std::string kReaeration = "Reaer      RIVER       5     100";
+  const std::string kOxygen = "      DO      ON";
+  const std::string kPh = "      PH     OFF     OFF";
+  struct Case {
+    const char* what;
+    std::string reaeration, oxygen, ph;
+    double slope;
+    bool constituents, refused;
+  };
+  const Case cases[] = {
+      {"equation 5", kReaeration, kOxygen, kPh, -0.003, true, true},
+      {"equation 7", "Reaer      RIVER       7", kOxygen, kPh, -0.003, true, true},
+      {"equation 8", "Reaer      RIVER       8", kOxygen, kPh, -0.003, true, true},
+      {"equation 10", "Reaer      RIVER      10", kOxygen, kPh, -0.003, true, true},
+      {"equation 9, D 0.25", "Reaer      RIVER       9     100     100     100      25", kOxygen, kPh, -0.003,
+       true, true},
+      {"equation 9, D 2", "Reaer      RIVER       9     100     100     100     200", kOxygen, kPh, -0.003, true,
+       false},
+      {"equation 3, linear in the slope", "Reaer      RIVER       3", kOxygen, kPh, -0.003, true, false},
+      {"equation 0, no slope", "Reaer      RIVER       0", kOxygen, kPh, -0.003, true, false},
+      {"a lake", "Reaer       LAKE       5", kOxygen, kPh, -0.003, true, false},
+      {"an estuary", "Reaer    ESTUARY       1", kOxygen, kPh, -0.003, true, false},
+      {"slope 0", "Reaer      RIVER       8", kOxygen, kPh, 0.0, true, false},
+      {"no oxygen, no pH", kReaeration, "      DO     OFF", kPh, -0.003, true, false},
+      {"no oxygen, pH of waterbody 1", kReaeration, "      DO     OFF", "      PH      ON     OFF", -0.003, true,
+       true},
+      {"no oxygen, pH of waterbody 2", kReaeration, "      DO     OFF", "      PH     OFF      ON", -0.003, true,
+       false},
+      {"no constituents", kReaeration, kOxygen, kPh, -0.003, false, false},
+  };
+  for (const Case& c : cases) {
+    std::string control = kvtest::late_cards_file("twowaterbodies");
+    control = kvtest::replace_line(control, kReaeration, c.reaeration);
+    control = kvtest::replace_line(control, kOxygen, c.oxygen);
+    control = kvtest::replace_line(control, kPh, c.ph);
+    if (!c.constituents)
+      control = kvtest::replace_line(control, "CST           ON      ON      10", "CST          OFF      ON      10");
+    auto run = std::make_unique<kv::Run>();
+    bool refused = false;
+    try {
+      kvtest::read_after_dimensions(*run, control, [&](kv::Run& r, kv::input::CardReader& cards) {
+        kv::ModelState& s = r.state;
+        s.WB_FIRST_BRANCH(1) = 1;
+        s.WB_LAST_BRANCH(1) = 2;
+        s.WB_FIRST_BRANCH(2) = s.WB_LAST_BRANCH(2) = 3;
+        s.BRANCH_SLOPE(2) = c.slope;
+        kvtest::read_late_groups(r, cards);
+      });
+    } catch (const kv::ModelStop&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused) << c.what;
+  }
+}
+
 // Without constituents the multipliers are never computed: a limb that would
 // be refused is read as it stands.
 TEST(ConstituentCardLimbs, AreNotCheckedWithoutConstituents) {

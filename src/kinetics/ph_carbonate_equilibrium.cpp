@@ -1,0 +1,114 @@
+// pH and the carbonate species of every active cell of the current branch
+// from total inorganic carbon (g/m^3 as C), alkalinity (g/m^3 as CaCO3), the
+// new temperature T2 (deg C) and the ionic strength of the dissolved solids
+// (g/m^3 in fresh water; salinity, ppt, in salt water; the salt formula when
+// both flags are set, the last cell's value when neither is).
+// Method: the Davies-type activity coefficients of neutral, singly and
+// doubly charged species, the temperature laws of Kw, K1 and K2 corrected for
+// activity, and the alkalinity balance
+//   R(H) = (Kw + (H + 2 K2) H Ct K1 / (H^2 + (H + K2) K1)) / H - At - H / g1
+// solved for the hydrogen-ion activity H = 10^x by a stepped search: from
+// x0 = -2.1 - the stored pH (-14 without one), three passes of at most 12
+// steps of 1, 0.1 and 0.01, each ending at the first step with R at most 0
+// and stepping back one. The result is the last point of the 0.01 grid with
+// a positive residual, within 12.21 of x0 (a root beyond gives the nearest
+// end); at most 36 residuals per cell, no allocation.
+// Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
+// the active cells and the family's carried ionic strength.
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+
+namespace kv::kinetics {
+
+namespace {
+
+constexpr real MOLES_PER_GRAM_CARBON = 8.333333333333333e-5;  // mol/L per g/m^3 as C, 1/12000
+constexpr real EQUIVALENTS_PER_GRAM_CACO3 = 2.0e-5;           // eq/L per g/m^3 as CaCO3, 1/50000
+constexpr int SEARCH_PASSES = 3;
+constexpr int STEPS_PER_PASS = 12;
+
+// Ionic strength, mol/L, of fresh water from its dissolved solids (g/m^3)
+// and of salt water from its salinity (ppt).
+real fresh_water_ionic_strength(real dissolved_solids) { return dissolved_solids * 2.5e-5; }
+real salt_water_ionic_strength(real salinity) {
+  return 0.00147 + 0.019885 * salinity + 0.00038 * salinity * salinity;
+}
+
+// The activity-corrected constants of one cell and its totals (mol/L, eq/L).
+struct Carbonate {
+  real ct, at, g1, kw, k1, k2;
+};
+
+Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength) {
+  const real sq = std::sqrt(ionic_strength);
+  const real si = ionic_strength;
+  const real g0 = std::pow(10.0, 0.0755 * si);
+  const real g1 = std::pow(10.0, 0.004745694 + 0.04160762 * si - 0.5085 * sq / (1.0 + 1.3124 * sq) -
+                                     0.009284843 * si * si);
+  const real g2 = std::pow(10.0, 0.01205665 + 0.09715745 * si - 2.034 * sq / (1.0 + 1.4765 * sq) -
+                                     0.02067746 * si * si);
+  const real tk = t + 273.15;
+  Carbonate c{};
+  c.ct = tic * MOLES_PER_GRAM_CARBON;
+  c.at = alkalinity * EQUIVALENTS_PER_GRAM_CACO3;
+  c.g1 = g1;
+  c.kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
+  c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / g1;
+  c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * g1 / g2;
+  return c;
+}
+
+// The computed alkalinity less the given one at hydrogen-ion activity h, eq/L.
+real alkalinity_residual(const Carbonate& c, real h) {
+  return (c.kw + (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1)) / h - c.at - h / c.g1;
+}
+
+// The search from x: the base-10 logarithm of the activity found.
+real search_log_activity(const Carbonate& c, real x) {
+  real d = 10.0;
+  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
+    d *= 0.1;
+    for (int step = 0; step < STEPS_PER_PASS; ++step) {
+      x += d;
+      // Also a residual that is not a number ends the pass.
+      if (!(alkalinity_residual(c, std::pow(10.0, x)) > 0.0)) break;
+    }
+    x -= d;
+  }
+  return x;
+}
+
+}  // namespace
+
+void ph_carbonate_equilibrium(Run& run) {
+  ModelState& s = run.state;
+  real& ionic_strength = family(run).carbonate_ionic_strength;
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const bool fresh = s.FRESH_WATER(jw);
+  const bool salt = s.SALT_WATER(jw);
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    s.SEGMENT_INDEX = static_cast<integer>(i);
+    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
+      const real solids = s.DISSOLVED_SOLIDS(k, i);
+      if (salt) {
+        ionic_strength = salt_water_ionic_strength(solids);
+      } else if (fresh) {
+        ionic_strength = fresh_water_ionic_strength(solids);
+      }
+      const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
+      const real stored = s.PH(k, i);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0);
+      const real h = std::pow(10.0, x);
+      const real tic = s.TIC(k, i);
+      s.PH(k, i) = -x;
+      s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
+      s.HCO3(k, i) = tic / (h / c.k1 + c.k2 / h + 1.0);
+      s.CO3(k, i) = tic / (h / c.k2 + h * h / (c.k1 * c.k2) + 1.0);
+    }
+  }
+  leave_segment_counter(s);
+}
+
+}  // namespace kv::kinetics

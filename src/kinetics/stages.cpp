@@ -1,9 +1,0 @@
-#include "run/stages.hpp"
-
-#include "run/run.hpp"
-
-namespace kv {
-
-void derived_constituents(Run&) {}
-
-}  // namespace kv
