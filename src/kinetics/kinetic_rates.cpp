@@ -122,9 +122,6 @@ void phosphate_partition(ModelState& s, Index jw, Index kt, Index i) {
   }
 }
 
-// Monod limit c / (c + half), 1 for a half-saturation of exactly 0.
-real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
-
 // Step 4 for algal group ja in column i.
 void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "run/run.hpp"
@@ -106,6 +107,27 @@ inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuati
   return STEELE_CONSTANT * (std::exp(-l_bottom) - std::exp(-l_top)) / (g * h);
 }
 
+// Monod limit c / (half + c) of a nutrient at c (g/m^3) for a half-saturation
+// half (g/m^3); 1 (no limit) when the half-saturation is exactly 0.
+inline real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
+
+// Net settling (g/m^3/s) of cell (k, i) for concentrations c (g/m^3) settling
+// at w (m/s), kt the surface layer: the surface cell loses w C(KT) over its
+// top width per its cross-sectional area; a cell below gains
+// w (C(K-1) - C(K)) / H(K), what comes from the cell above less what goes to
+// the cell below (the bottom cell's loss leaves the column).
+inline real net_settling(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index k, Index i) {
+  if (k == kt) return -(w * c(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i));
+  return w * (c(k - 1, i) - c(k, i)) / s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
+}
+
+// Sets every layer (1 .. LAYER_COUNT) of column i of each view to 0: the
+// group sums of an entry start from it, and inactive cells keep it.
+inline void clear_column(const ModelState& s, Index i, std::initializer_list<ArrayRef<real, 2>> views) {
+  for (const ArrayRef<real, 2>& v : views)
+    for (Index k = 1; k <= s.LAYER_COUNT; ++k) v(k, i) = 0.0;
+}
+
 // Ends a loop over the segments of the current branch: SEGMENT_INDEX one past
 // the last segment, or the first segment when the branch has none.
 inline void leave_segment_counter(ModelState& s) {
@@ -131,8 +153,11 @@ void generic_constituent_kinetics(Run& run, integer jg);
 // Source and sink of suspended-solids group js into SUSPENDED_SOLIDS_SS: settling.
 void suspended_solids_kinetics(Run& run, integer js);
 
-// The entries of the constituents whose kinetics are built elsewhere; each
-// writes its constituent's view of CONSTITUENT_SS and its kinetic fluxes.
+// The entries of the other constituents (one for each single constituent, a
+// numbered one for each group), each writing its constituent's view of
+// CONSTITUENT_SS and its kinetic fluxes; and the entries of the sediment
+// compartment and of an epiphyton group, which are not transported and
+// advance their concentrations in place by one step.
 void phosphate_kinetics(Run& run);
 void ammonium_kinetics(Run& run);
 void nitrate_kinetics(Run& run);
