@@ -20,10 +20,8 @@
 // tends to as the extinction tends to 0; a cell without wetted perimeter has
 // no surface to grow on, so no biomass and no growth there.
 #include <algorithm>
-#include <cmath>
 
 #include "kinetics/kinetics.hpp"
-#include "state/constants.hpp"
 
 namespace kv::kinetics {
 
@@ -77,27 +75,19 @@ void epiphyton_kinetics(Run& run, integer je) {
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
     const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
-    real l_bottom = surface_light * s.SHADE(i) * (1.0 / s.EPIPHYTON_SATURATING_LIGHT(je));
+    // The light relative to saturation at the top of the cell.
+    real light_level = surface_light * s.SHADE(i) * (1.0 / s.EPIPHYTON_SATURATING_LIGHT(je));
     for (Index k = kt; k <= kb; ++k) {
       const bool surface = k == kt;
       const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
-      // Light: the surface cell is lit from the surface to its bottom depth,
-      // a cell below from the bottom of the cell above through its height.
-      const real g = cell_extinction(s, jw, k, i);
-      const real depth = surface ? s.LAYER_BOTTOM_DEPTH(kt, i) : h;
-      const real l_top = l_bottom;
-      l_bottom = l_top * std::exp(-g * depth);
-      const real light = steele_light_limit(l_top, l_bottom, g, depth, h);
+      const real light = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
       s.EPIPHYTON_LIGHT_LIMIT(k, i, je) = light;
-
-      const real dissolved_p =
-          (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
-      const real nitrogen = s.NH4(k, i) + s.NO3(k, i);
-      s.EPIPHYTON_PHOSPHORUS_LIMIT(k, i, je) = nutrient_limit(dissolved_p, s.EPIPHYTON_HALF_SAT_P(je));
-      s.EPIPHYTON_NITROGEN_LIMIT(k, i, je) = nutrient_limit(nitrogen, s.EPIPHYTON_HALF_SAT_N(je));
-      s.EPIPHYTON_SILICA_LIMIT(k, i, je) = nutrient_limit(s.DSI(k, i), s.EPIPHYTON_HALF_SAT_SI(je));
-      const real limit = std::min({s.EPIPHYTON_SILICA_LIMIT(k, i, je), s.EPIPHYTON_NITROGEN_LIMIT(k, i, je),
-                                   s.EPIPHYTON_PHOSPHORUS_LIMIT(k, i, je), light});
+      const NutrientLimits n =
+          nutrient_limits(s, k, i, s.EPIPHYTON_HALF_SAT_P(je), s.EPIPHYTON_HALF_SAT_N(je), s.EPIPHYTON_HALF_SAT_SI(je));
+      s.EPIPHYTON_PHOSPHORUS_LIMIT(k, i, je) = n.phosphorus;
+      s.EPIPHYTON_NITROGEN_LIMIT(k, i, je) = n.nitrogen;
+      s.EPIPHYTON_SILICA_LIMIT(k, i, je) = n.silica;
+      const real limit = std::min({n.silica, n.nitrogen, n.phosphorus, light});
 
       // Wetted perimeter (m): the bed ledge the cell exposes and both banks;
       // a single-layer column has its whole surface width as bed.
@@ -120,9 +110,8 @@ void epiphyton_kinetics(Run& run, integer je) {
       s.EPIPHYTON_BIOMASS(k, i, je) = biomass;
 
       // Growth the step's phosphate and inorganic nitrogen can supply.
-      const real growth =
-          std::min({potential, s.PO4(k, i) / (dlt * s.EPIPHYTON_P_FRACTION(je) * conc + DIVISION_GUARD),
-                    nitrogen / (dlt * s.EPIPHYTON_N_FRACTION(je) * conc + DIVISION_GUARD)});
+      const real growth = std::min(
+          potential, nutrient_supply_cap(s, k, i, s.EPIPHYTON_P_FRACTION(je), s.EPIPHYTON_N_FRACTION(je), conc));
       const real respiration = respiration_rate * mult(k, i) * s.OXYGEN_PRESENT_SWITCH(k, i);
       // Mortality rises above the base rate as the falling limb drops.
       const real mortality = mortality_rate * (1.0 + rising(k, i) - falling(k, i));

@@ -21,8 +21,7 @@ void suspended_solids_kinetics(Run& run, integer js) {
   const real w = s.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js);
   const Index kt = s.SURFACE_LAYER;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i)
-    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k)
-      ss(k, i) = net_settling(s, c, w, kt, k, i);
+    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) ss(k, i) = net_settling(s, c, w, kt, k, i);
   leave_segment_counter(s);
 }
 

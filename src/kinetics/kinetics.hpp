@@ -16,11 +16,13 @@
 // pending_entries.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
 
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv::kinetics {
 
@@ -107,9 +109,46 @@ inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuati
   return STEELE_CONSTANT * (std::exp(-l_bottom) - std::exp(-l_top)) / (g * h);
 }
 
+// The light limit of growth in cell (k, i), kt the surface layer: the Steele
+// function averaged over the cell, the light relative to saturation falling
+// with the cell's extinction g (1/m) from l at the cell's top; on return l
+// holds the light at its bottom. The surface cell is lit from the surface to
+// its bottom depth and averaged over its own thickness, a cell below over
+// its height.
+inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, real g, real& l) {
+  const bool surface = k == kt;
+  const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
+  const real depth = surface ? s.LAYER_BOTTOM_DEPTH(kt, i) : h;
+  const real top = l;
+  l = top * std::exp(-g * depth);
+  return steele_light_limit(top, l, g, depth, h);
+}
+
 // Monod limit c / (half + c) of a nutrient at c (g/m^3) for a half-saturation
 // half (g/m^3); 1 (no limit) when the half-saturation is exactly 0.
 inline real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
+
+// The phosphorus, nitrogen and silica limits of growth in cell (k, i) for a
+// group's half-saturations (g/m^3): of the dissolved phosphate (the share
+// not sorbed onto solids and iron), of the inorganic nitrogen NH4 + NO3 and
+// of the dissolved silica.
+struct NutrientLimits {
+  real phosphorus, nitrogen, silica;
+};
+inline NutrientLimits nutrient_limits(const ModelState& s, Index k, Index i, real half_p, real half_n, real half_si) {
+  const real dissolved_p = (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
+  return {nutrient_limit(dissolved_p, half_p), nutrient_limit(s.NH4(k, i) + s.NO3(k, i), half_n),
+          nutrient_limit(s.DSI(k, i), half_si)};
+}
+
+// The largest growth rate (1/s) the phosphate (all of it) and the inorganic
+// nitrogen of cell (k, i) can supply in one step to biomass c (g/m^3) of
+// phosphorus and nitrogen fractions p and n: very large, not infinite, for no
+// biomass.
+inline real nutrient_supply_cap(const ModelState& s, Index k, Index i, real p, real n, real c) {
+  return std::min((s.NH4(k, i) + s.NO3(k, i)) / (s.DLT * n * c + DIVISION_GUARD),
+                  s.PO4(k, i) / (s.DLT * p * c + DIVISION_GUARD));
+}
 
 // Net settling (g/m^3/s) of cell (k, i) for concentrations c (g/m^3) settling
 // at w (m/s), kt the surface layer: the surface cell loses w C(KT) over its

@@ -43,7 +43,8 @@ real sorbed_settling(const ModelState& s, const ArrayRef<real, 2>& c, Index kt, 
 // leaves only cells whose oxygen is at or above the anoxic limit.
 real aerobic_settling(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index k, Index i) {
   const ArrayRef<real, 2>& aerobic = s.AEROBIC_SWITCH;
-  if (k == kt) return -w * c(kt, i) * aerobic(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
+  if (k == kt)
+    return -w * c(kt, i) * aerobic(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
   return (c(k - 1, i) * aerobic(k - 1, i) - c(k, i) * aerobic(k, i)) * w / s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
 }
 
@@ -54,11 +55,23 @@ void add_group(const ArrayRef<real, 2>& flux, const ArrayRef<real, 2>& rate, con
   for (Index k = kt; k <= kb; ++k) flux(k, i) += rate(k, i) * conc(k, i) * fraction;
 }
 
+// The uptake of a nutrient by growth over column i, into the algal and the
+// epiphyton flux, at each group's fraction.
+void growth_uptake(const ModelState& s, const ArrayRef<real, 2>& algal, const ArrayRef<real, 2>& epiphyton,
+                   const ArrayRef<real, 1>& algae_fraction, const ArrayRef<real, 1>& epiphyton_fraction, Index kt,
+                   Index kb, Index i) {
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
+    add_group(algal, s.ALGAL_CELL_GROWTH_RATE.plane(ja), s.ALGAE.plane(ja), algae_fraction(ja), kt, kb, i);
+  for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
+    add_group(epiphyton, s.EPIPHYTON_CELL_GROWTH_RATE.plane(je), s.EPIPHYTON_CONC.plane(je), epiphyton_fraction(je), kt,
+              kb, i);
+}
+
 // The share of a group's nitrogen uptake taken from ammonium, from NH4 and
-// NO3 (g/m^3) and the group's half-saturation h (g/m^3) of option 2.
+// NO3 (g/m^3) and the group's half-saturation h (g/m^3) of option 2. The
+// control input admits options 1 and 2 only, so any option but 2 is 1 here.
 real ammonium_preference(integer option, real h, real nh4, real no3) {
-  if (option == 2)
-    return nh4 * h / ((no3 + nh4 + DIVISION_GUARD) * (h + no3)) + nh4 * no3 / ((h + nh4) * (h + no3));
+  if (option == 2) return nh4 * h / ((no3 + nh4 + DIVISION_GUARD) * (h + no3)) + nh4 * no3 / ((h + nh4) * (h + no3));
   return nh4 / (no3 + nh4 + DIVISION_GUARD);
 }
 
@@ -78,7 +91,8 @@ void nitrogen_uptake(const ModelState& s, const ArrayRef<real, 2>& algal, const 
     const integer option = s.ALGAE_AMMONIUM_PREFERENCE_OPTION(ja);
     const real h = s.ALGAE_AMMONIUM_PREFERENCE_HALF_SAT(ja);
     for (Index k = kt; k <= kb; ++k)
-      algal(k, i) += s.ALGAL_CELL_GROWTH_RATE(k, i, ja) * s.ALGAE(k, i, ja) * share(option, h, k) * s.ALGAE_N_FRACTION(ja);
+      algal(k, i) +=
+          s.ALGAL_CELL_GROWTH_RATE(k, i, ja) * s.ALGAE(k, i, ja) * share(option, h, k) * s.ALGAE_N_FRACTION(ja);
   }
   for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je) {
     const integer option = s.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION(je);
@@ -110,6 +124,49 @@ void nitrate_sediment_uptake(ModelState& s, const KineticsFamily& f, Index jw, I
   uptake(kb, i) = s.NO3(kb, i) * r * m(kb, i) / s.LAYER_HEIGHT(kb, jw);
 }
 
+// The exchange of a nutrient that the biomass and organic matter hold
+// (phosphate or ammonium): its fluxes and the fractions of it that each
+// holds (g per g).
+struct BoundNutrient {
+  ArrayRef<real, 2> algal_respiration, algal_growth, algal_net;
+  ArrayRef<real, 2> epiphyton_respiration, epiphyton_growth, epiphyton_net;
+  ArrayRef<real, 2> pom_decay, dom_decay, om_decay, sediment_decay, sod_release;
+  ArrayRef<real, 2> cbod_decay;  // the family's release by the CBOD groups
+  ArrayRef<real, 1> algae_fraction, epiphyton_fraction, cbod_fraction;
+  real om_fraction;  // of organic matter and the sediment
+  real bed_release;  // share of the sediment oxygen demand
+};
+
+// Column i of a bound nutrient, after its uptake by growth: the group sums of
+// the release by respiration and CBOD decay, then per cell the net exchange
+// with the biomass and the release by decay and from an anoxic bed, which
+// bound_nutrient_source sums.
+void bound_nutrient_column(const ModelState& s, const BoundNutrient& n, Index kt, Index kb, Index i) {
+  for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc)
+    add_group(n.cbod_decay, s.CBOD_DECAY_RATE.plane(jc), s.CBOD.plane(jc), n.cbod_fraction(jc), kt, kb, i);
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
+    add_group(n.algal_respiration, s.ALGAL_CELL_RESPIRATION_RATE.plane(ja), s.ALGAE.plane(ja), n.algae_fraction(ja), kt,
+              kb, i);
+  for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
+    add_group(n.epiphyton_respiration, s.EPIPHYTON_CELL_RESPIRATION_RATE.plane(je), s.EPIPHYTON_CONC.plane(je),
+              n.epiphyton_fraction(je), kt, kb, i);
+  for (Index k = kt; k <= kb; ++k) {
+    n.epiphyton_net(k, i) = n.epiphyton_respiration(k, i) - n.epiphyton_growth(k, i);
+    n.algal_net(k, i) = n.algal_respiration(k, i) - n.algal_growth(k, i);
+    n.pom_decay(k, i) = (s.LPOM_DECAY_FLUX(k, i) + s.RPOM_DECAY_FLUX(k, i)) * n.om_fraction;
+    n.dom_decay(k, i) = (s.LDOM_DECAY_FLUX(k, i) + s.RDOM_DECAY_FLUX(k, i)) * n.om_fraction;
+    n.om_decay(k, i) = n.pom_decay(k, i) + n.dom_decay(k, i);
+    n.sediment_decay(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * n.om_fraction;
+    n.sod_release(k, i) = n.bed_release * s.SOD_DECAY_FLUX(k, i) * s.ANOXIC_SWITCH(k, i);
+  }
+}
+
+// The sum of the exchanges of bound_nutrient_column in cell (k, i) but the
+// CBOD release.
+real bound_nutrient_source(const BoundNutrient& n, Index k, Index i) {
+  return n.algal_net(k, i) + n.epiphyton_net(k, i) + n.om_decay(k, i) + n.sediment_decay(k, i) + n.sod_release(k, i);
+}
+
 }  // namespace
 
 void phosphate_kinetics(Run& run) {
@@ -117,41 +174,21 @@ void phosphate_kinetics(Run& run) {
   KineticsFamily& f = family(run);
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
-  const real om = s.OM_P_FRACTION(jw);
-  const real release = s.PO4_SEDIMENT_RELEASE(jw);
+  const BoundNutrient p{
+      s.PO4_ALGAL_RESPIRATION_FLUX, s.PO4_ALGAL_GROWTH_FLUX,   s.PO4_ALGAL_NET_FLUX,   s.PO4_EPIPHYTON_RESPIRATION_FLUX,
+      s.PO4_EPIPHYTON_GROWTH_FLUX,  s.PO4_EPIPHYTON_NET_FLUX,  s.PO4_POM_DECAY_FLUX,   s.PO4_DOM_DECAY_FLUX,
+      s.PO4_OM_DECAY_FLUX,          s.PO4_SEDIMENT_DECAY_FLUX, s.PO4_SOD_RELEASE_FLUX, f.PO4_CBOD_DECAY_SOURCE,
+      s.ALGAE_P_FRACTION,           s.EPIPHYTON_P_FRACTION,    s.CBOD_P_FRACTION,      s.OM_P_FRACTION(jw),
+      s.PO4_SEDIMENT_RELEASE(jw)};
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     clear_column(s, i,
-                 {s.PO4_ALGAL_RESPIRATION_FLUX, s.PO4_ALGAL_GROWTH_FLUX, s.PO4_EPIPHYTON_RESPIRATION_FLUX,
-                  s.PO4_EPIPHYTON_GROWTH_FLUX, f.PO4_CBOD_DECAY_SOURCE});
+                 {p.algal_respiration, p.algal_growth, p.epiphyton_respiration, p.epiphyton_growth, p.cbod_decay});
     const Index kb = s.BOTTOM_LAYER(i);
-    for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc)
-      add_group(f.PO4_CBOD_DECAY_SOURCE, s.CBOD_DECAY_RATE.plane(jc), s.CBOD.plane(jc), s.CBOD_P_FRACTION(jc), kt, kb,
-                i);
-    for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja) {
-      const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
-      add_group(s.PO4_ALGAL_GROWTH_FLUX, s.ALGAL_CELL_GROWTH_RATE.plane(ja), a, s.ALGAE_P_FRACTION(ja), kt, kb, i);
-      add_group(s.PO4_ALGAL_RESPIRATION_FLUX, s.ALGAL_CELL_RESPIRATION_RATE.plane(ja), a, s.ALGAE_P_FRACTION(ja), kt,
-                kb, i);
-    }
-    for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je) {
-      const ArrayRef<real, 2> e = s.EPIPHYTON_CONC.plane(je);
-      add_group(s.PO4_EPIPHYTON_GROWTH_FLUX, s.EPIPHYTON_CELL_GROWTH_RATE.plane(je), e, s.EPIPHYTON_P_FRACTION(je), kt,
-                kb, i);
-      add_group(s.PO4_EPIPHYTON_RESPIRATION_FLUX, s.EPIPHYTON_CELL_RESPIRATION_RATE.plane(je), e,
-                s.EPIPHYTON_P_FRACTION(je), kt, kb, i);
-    }
+    growth_uptake(s, p.algal_growth, p.epiphyton_growth, p.algae_fraction, p.epiphyton_fraction, kt, kb, i);
+    bound_nutrient_column(s, p, kt, kb, i);
     for (Index k = kt; k <= kb; ++k) {
-      s.PO4_EPIPHYTON_NET_FLUX(k, i) = s.PO4_EPIPHYTON_RESPIRATION_FLUX(k, i) - s.PO4_EPIPHYTON_GROWTH_FLUX(k, i);
-      s.PO4_ALGAL_NET_FLUX(k, i) = s.PO4_ALGAL_RESPIRATION_FLUX(k, i) - s.PO4_ALGAL_GROWTH_FLUX(k, i);
-      s.PO4_POM_DECAY_FLUX(k, i) = (s.LPOM_DECAY_FLUX(k, i) + s.RPOM_DECAY_FLUX(k, i)) * om;
-      s.PO4_DOM_DECAY_FLUX(k, i) = (s.LDOM_DECAY_FLUX(k, i) + s.RDOM_DECAY_FLUX(k, i)) * om;
-      s.PO4_OM_DECAY_FLUX(k, i) = s.PO4_POM_DECAY_FLUX(k, i) + s.PO4_DOM_DECAY_FLUX(k, i);
-      s.PO4_SEDIMENT_DECAY_FLUX(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * om;
-      s.PO4_SOD_RELEASE_FLUX(k, i) = release * s.SOD_DECAY_FLUX(k, i) * s.ANOXIC_SWITCH(k, i);
       s.PO4_NET_SETTLING_FLUX(k, i) = sorbed_settling(s, s.PO4, kt, k, i);
-      s.PO4_SS(k, i) = s.PO4_ALGAL_NET_FLUX(k, i) + s.PO4_EPIPHYTON_NET_FLUX(k, i) + s.PO4_OM_DECAY_FLUX(k, i) +
-                       s.PO4_SEDIMENT_DECAY_FLUX(k, i) + s.PO4_SOD_RELEASE_FLUX(k, i) + s.PO4_NET_SETTLING_FLUX(k, i) +
-                       f.PO4_CBOD_DECAY_SOURCE(k, i);
+      s.PO4_SS(k, i) = bound_nutrient_source(p, k, i) + s.PO4_NET_SETTLING_FLUX(k, i) + p.cbod_decay(k, i);
     }
   }
   leave_segment_counter(s);
@@ -162,37 +199,22 @@ void ammonium_kinetics(Run& run) {
   KineticsFamily& f = family(run);
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
-  const real om = s.OM_N_FRACTION(jw);
-  const real release = s.NH4_SEDIMENT_RELEASE(jw);
+  const BoundNutrient n{
+      s.NH4_ALGAL_RESPIRATION_FLUX, s.NH4_ALGAL_GROWTH_FLUX,   s.NH4_ALGAL_NET_FLUX,   s.NH4_EPIPHYTON_RESPIRATION_FLUX,
+      s.NH4_EPIPHYTON_GROWTH_FLUX,  s.NH4_EPIPHYTON_NET_FLUX,  s.NH4_POM_DECAY_FLUX,   s.NH4_DOM_DECAY_FLUX,
+      s.NH4_OM_DECAY_FLUX,          s.NH4_SEDIMENT_DECAY_FLUX, s.NH4_SOD_RELEASE_FLUX, f.NH4_CBOD_DECAY_SOURCE,
+      s.ALGAE_N_FRACTION,           s.EPIPHYTON_N_FRACTION,    s.CBOD_N_FRACTION,      s.OM_N_FRACTION(jw),
+      s.NH4_SEDIMENT_RELEASE(jw)};
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     clear_column(s, i,
-                 {s.NH4_ALGAL_RESPIRATION_FLUX, s.NH4_ALGAL_GROWTH_FLUX, s.NH4_EPIPHYTON_RESPIRATION_FLUX,
-                  s.NH4_EPIPHYTON_GROWTH_FLUX, f.NH4_CBOD_DECAY_SOURCE});
+                 {n.algal_respiration, n.algal_growth, n.epiphyton_respiration, n.epiphyton_growth, n.cbod_decay});
     const Index kb = s.BOTTOM_LAYER(i);
-    for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc)
-      add_group(f.NH4_CBOD_DECAY_SOURCE, s.CBOD_DECAY_RATE.plane(jc), s.CBOD.plane(jc), s.CBOD_N_FRACTION(jc), kt, kb,
-                i);
     // Growth takes its ammonium share; respiration returns all its nitrogen
     // as ammonium.
-    nitrogen_uptake(s, s.NH4_ALGAL_GROWTH_FLUX, s.NH4_EPIPHYTON_GROWTH_FLUX, true, kt, kb, i);
-    for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
-      add_group(s.NH4_ALGAL_RESPIRATION_FLUX, s.ALGAL_CELL_RESPIRATION_RATE.plane(ja), s.ALGAE.plane(ja),
-                s.ALGAE_N_FRACTION(ja), kt, kb, i);
-    for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
-      add_group(s.NH4_EPIPHYTON_RESPIRATION_FLUX, s.EPIPHYTON_CELL_RESPIRATION_RATE.plane(je),
-                s.EPIPHYTON_CONC.plane(je), s.EPIPHYTON_N_FRACTION(je), kt, kb, i);
-    for (Index k = kt; k <= kb; ++k) {
-      s.NH4_EPIPHYTON_NET_FLUX(k, i) = s.NH4_EPIPHYTON_RESPIRATION_FLUX(k, i) - s.NH4_EPIPHYTON_GROWTH_FLUX(k, i);
-      s.NH4_ALGAL_NET_FLUX(k, i) = s.NH4_ALGAL_RESPIRATION_FLUX(k, i) - s.NH4_ALGAL_GROWTH_FLUX(k, i);
-      s.NH4_DOM_DECAY_FLUX(k, i) = (s.LDOM_DECAY_FLUX(k, i) + s.RDOM_DECAY_FLUX(k, i)) * om;
-      s.NH4_POM_DECAY_FLUX(k, i) = (s.LPOM_DECAY_FLUX(k, i) + s.RPOM_DECAY_FLUX(k, i)) * om;
-      s.NH4_OM_DECAY_FLUX(k, i) = s.NH4_DOM_DECAY_FLUX(k, i) + s.NH4_POM_DECAY_FLUX(k, i);
-      s.NH4_SEDIMENT_DECAY_FLUX(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * om;
-      s.NH4_SOD_RELEASE_FLUX(k, i) = release * s.SOD_DECAY_FLUX(k, i) * s.ANOXIC_SWITCH(k, i);
-      s.NH4_SS(k, i) = s.NH4_ALGAL_NET_FLUX(k, i) + s.NH4_EPIPHYTON_NET_FLUX(k, i) + s.NH4_OM_DECAY_FLUX(k, i) +
-                       s.NH4_SEDIMENT_DECAY_FLUX(k, i) + s.NH4_SOD_RELEASE_FLUX(k, i) + f.NH4_CBOD_DECAY_SOURCE(k, i) -
-                       s.NH4_NITRIFICATION_FLUX(k, i);
-    }
+    nitrogen_uptake(s, n.algal_growth, n.epiphyton_growth, true, kt, kb, i);
+    bound_nutrient_column(s, n, kt, kb, i);
+    for (Index k = kt; k <= kb; ++k)
+      s.NH4_SS(k, i) = bound_nutrient_source(n, k, i) + n.cbod_decay(k, i) - s.NH4_NITRIFICATION_FLUX(k, i);
   }
   leave_segment_counter(s);
 }
@@ -228,12 +250,8 @@ void dissolved_silica_kinetics(Run& run) {
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     clear_column(s, i, {s.DSI_ALGAL_GROWTH_FLUX, s.DSI_EPIPHYTON_GROWTH_FLUX});
     const Index kb = s.BOTTOM_LAYER(i);
-    for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
-      add_group(s.DSI_ALGAL_GROWTH_FLUX, s.ALGAL_CELL_GROWTH_RATE.plane(ja), s.ALGAE.plane(ja), s.ALGAE_SI_FRACTION(ja),
-                kt, kb, i);
-    for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
-      add_group(s.DSI_EPIPHYTON_GROWTH_FLUX, s.EPIPHYTON_CELL_GROWTH_RATE.plane(je), s.EPIPHYTON_CONC.plane(je),
-                s.EPIPHYTON_SI_FRACTION(je), kt, kb, i);
+    growth_uptake(s, s.DSI_ALGAL_GROWTH_FLUX, s.DSI_EPIPHYTON_GROWTH_FLUX, s.ALGAE_SI_FRACTION, s.EPIPHYTON_SI_FRACTION,
+                  kt, kb, i);
     for (Index k = kt; k <= kb; ++k) {
       s.DSI_PBSI_DECAY_FLUX(k, i) = decay * s.PBSI(k, i);
       s.DSI_SEDIMENT_DECAY_FLUX(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * sediment;

@@ -83,8 +83,8 @@ void sediment_kinetics(Run& run) {
       net(k, i) = single ? 0.0 : (arriving - leaving) / area;
       arriving = leaving;
       sediment(k, i) = std::max(
-          0.0, sediment(k, i) + (epiphyton(k, i) + algal(k, i) + organic(k, i) + net(k, i) - s.SEDIMENT_DECAY_FLUX(k, i)) *
-                                    dlt);
+          0.0, sediment(k, i) +
+                   (epiphyton(k, i) + algal(k, i) + organic(k, i) + net(k, i) - s.SEDIMENT_DECAY_FLUX(k, i)) * dlt);
     }
   }
   leave_segment_counter(s);

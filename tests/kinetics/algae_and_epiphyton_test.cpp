@@ -47,10 +47,7 @@ TEST(AlgaeKinetics, UnlimitedGroupGrowsGeometrically) {
   auto run = kvtest::kinetics_grid({.layers = 6, .algal_groups = 1});
   kv::ModelState& s = run->state;
   kvtest::flat_limbs(s, 0.5);
-  s.ALGAE_TEMPERATURE_RISE_LOW(1) = 5.0, s.ALGAE_TEMPERATURE_RISE_HIGH(1) = 25.0;
-  s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(1) = 0.1, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(1) = 0.98;
-  s.ALGAE_TEMPERATURE_FALL_LOW(1) = 30.0, s.ALGAE_TEMPERATURE_FALL_HIGH(1) = 35.0;
-  s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(1) = 0.99, s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(1) = 0.1;
+  kvtest::example_algal_limbs(s, 1);
   s.T2.fill(20.0);
   s.SURFACE_ABSORBED_SOLAR_FRACTION(1) = 0.5;
   s.SRON(1) = 200.0;
@@ -232,8 +229,7 @@ TEST(EpiphytonKinetics, LimitsBiomassRatesAndStepAgainstHandValues) {
     // The step: C + (G - R - M - E - loss) C dt.
     EXPECT_NEAR(s.EPIPHYTON_CONC(k, 2, 1), 10.0 + (g1 - respiration - 2e-6 - e1 - loss[n]) * 10.0 * 100.0, 1e-12);
     const double e2 = std::min(g2, (1.0 - light[n]) * 7.5e-7);
-    EXPECT_NEAR(s.EPIPHYTON_CONC(k, 2, 2), 1000.0 + (g2 - respiration - 2e-6 - e2 - loss[n]) * 1000.0 * 100.0,
-                1e-9);
+    EXPECT_NEAR(s.EPIPHYTON_CONC(k, 2, 2), 1000.0 + (g2 - respiration - 2e-6 - e2 - loss[n]) * 1000.0 * 100.0, 1e-9);
   }
   // The cap binds in the two upper cells of group 2, not in the darker bottom cell.
   EXPECT_NEAR(s.EPIPHYTON_CELL_GROWTH_RATE(2, 2, 2), 5e-6, 1e-20);

@@ -42,10 +42,7 @@ std::unique_ptr<kv::Run> closed_columns(const ClosureCase& c) {
   auto run = kvtest::kinetics_grid({.layers = 6, .algal_groups = 1, .cbod_groups = 1});
   kv::ModelState& s = run->state;
   kvtest::flat_limbs(s, 0.6);
-  s.ALGAE_TEMPERATURE_RISE_LOW(1) = 5.0, s.ALGAE_TEMPERATURE_RISE_HIGH(1) = 25.0;
-  s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(1) = 0.1, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(1) = 0.98;
-  s.ALGAE_TEMPERATURE_FALL_LOW(1) = 30.0, s.ALGAE_TEMPERATURE_FALL_HIGH(1) = 35.0;
-  s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(1) = 0.99, s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(1) = 0.1;
+  kvtest::example_algal_limbs(s, 1);
   for (int i = 2; i <= 4; ++i)
     for (int k = 2; k <= 4; ++k) s.T2(k, i) = 6.0 + 6.0 * i + 0.5 * k;
   s.CONSTITUENTS_ON = true;
@@ -103,7 +100,9 @@ std::unique_ptr<kv::Run> closed_columns(const ClosureCase& c) {
   return run;
 }
 
-double organic(const kv::ModelState& s, int k, int i) { return s.LDOM(k, i) + s.RDOM(k, i) + s.LPOM(k, i) + s.RPOM(k, i); }
+double organic(const kv::ModelState& s, int k, int i) {
+  return s.LDOM(k, i) + s.RDOM(k, i) + s.LPOM(k, i) + s.RPOM(k, i);
+}
 
 struct Totals {
   double phosphorus = 0.0, nitrogen = 0.0, silica = 0.0, algae = 0.0;  // g
@@ -141,7 +140,8 @@ TEST_P(NutrientClosure, SourceTermsCloseInEveryCellAndTotalsStay) {
         // The largest exchange of the cell, for the round-off.
         const double scale = std::abs(s.ALGAL_CELL_GROWTH_RATE(k, i, 1) * s.ALGAE(k, i, 1)) + 1e-12;
         const double p = s.PO4_SS(k, i) + kOmP * organic_ss + kOmP * a_ss + kCbodP * s.CBOD_SS(k, i, 1);
-        const double n = s.NH4_SS(k, i) + s.NO3_SS(k, i) + kOmN * organic_ss + kOmN * a_ss + kCbodN * s.CBOD_SS(k, i, 1);
+        const double n =
+            s.NH4_SS(k, i) + s.NO3_SS(k, i) + kOmN * organic_ss + kOmN * a_ss + kCbodN * s.CBOD_SS(k, i, 1);
         ASSERT_LE(std::abs(p), 1e-13 * scale);
         ASSERT_LE(std::abs(n), 1e-13 * scale);
         if (c.silica_closes) {

@@ -185,14 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Options, AmmoniumPreference, ::testing::ValuesIn(kPrefe
 TEST(AmmoniumAndNitrateKinetics, TermsAgainstHandValues) {
   auto run = nutrient_grid();
   kv::ModelState& s = run->state;
-  s.BOTTOM_LAYER(2) = 5;
-  const double widths[] = {40.0, 30.0, 20.0, 10.0};
-  for (int n = 0; n < 4; ++n) {
-    s.WIDTH(2 + n, 2) = widths[n];
-    s.CELL_AREA(2 + n, 2) = widths[n] * 2.0;
-  }
-  s.WIDTH(6, 2) = 0.0;
-  s.SURFACE_CELL_WORK_B(2) = 60.0;
+  kvtest::sloped_column(s, 2, {40.0, 30.0, 20.0, 10.0}, 60.0);
   s.BOTTOM_LAYER(3) = 2;
   s.SEGMENT_SKIP_FLAG(3) = true;
   s.ALGAE_HALF_SAT_N(1) = 0.02;

@@ -61,14 +61,7 @@ void set_sediment(kv::ModelState& s, int i, std::initializer_list<double> values
 TEST(SedimentKinetics, GainsPassesDownslopeAndDecays) {
   auto run = sediment_grid();
   kv::ModelState& s = run->state;
-  s.BOTTOM_LAYER(2) = 5;
-  const double widths[] = {40.0, 32.0, 20.0, 10.0};
-  for (int n = 0; n < 4; ++n) {
-    s.WIDTH(2 + n, 2) = widths[n];
-    s.CELL_AREA(2 + n, 2) = 2.0 * widths[n];
-  }
-  s.WIDTH(6, 2) = 0.0;
-  s.SURFACE_CELL_WORK_B(2) = 60.0;
+  kvtest::sloped_column(s, 2, {40.0, 32.0, 20.0, 10.0}, 60.0);
   set_sediment(s, 2, {10.0, 20.0, 30.0, 40.0});
 
   kv::kinetics::sediment_kinetics(*run);
@@ -165,10 +158,15 @@ struct DecayCase {
 // n = q m + r, and the step never takes it below 0.
 const DecayCase kDecay[] = {
     // k dt = 0.005.
-    {"every_step", 1, 1000.0, {0.995, 0.995 * 0.995, std::pow(0.995, 3), std::pow(0.995, 4), std::pow(0.995, 5),
-                                std::pow(0.995, 6), std::pow(0.995, 7)}},
-    {"every_third_step", 3, 1000.0, {0.995, 0.99, 0.985, 0.985 * 0.995, 0.985 * 0.99, 0.985 * 0.985,
-                                     0.985 * 0.985 * 0.995}},
+    {"every_step",
+     1,
+     1000.0,
+     {0.995, 0.995 * 0.995, std::pow(0.995, 3), std::pow(0.995, 4), std::pow(0.995, 5), std::pow(0.995, 6),
+      std::pow(0.995, 7)}},
+    {"every_third_step",
+     3,
+     1000.0,
+     {0.995, 0.99, 0.985, 0.985 * 0.995, 0.985 * 0.99, 0.985 * 0.985, 0.985 * 0.985 * 0.995}},
     // k dt = 0.4: 0.6, 0.2, then the third step would take -0.2: 0, and the
     // next update finds nothing to decay.
     {"clipped_between_updates", 3, 8e4, {0.6, 0.2, 0.0, 0.0, 0.0, 0.0, 0.0}},
