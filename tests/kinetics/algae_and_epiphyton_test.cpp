@@ -36,8 +36,8 @@ TEST(AlgaeKinetics, SourceIsNetGrowthTimesBiomassPlusSettling) {
   EXPECT_EQ(s.SEGMENT_INDEX, 5);
 }
 
-// One algal group in segment 2 at T = 20 deg C with the limbs of the method's
-// example (rising 5 -> 0.1, 25 -> 0.98; falling 30 -> 0.99, 35 -> 0.1), so
+// One algal group in segment 2 at T = 20 deg C with the example limbs
+// (rising 5 -> 0.1, 25 -> 0.98; falling 30 -> 0.99, 35 -> 0.1), so
 // f(20) = 0.91448. Light at the saturating intensity with no extinction
 // (e x 1 x e^-1 = 1 to 7 digits, at least 1), half-saturations 0, no
 // respiration, excretion, mortality or settling, and nutrients whose cap

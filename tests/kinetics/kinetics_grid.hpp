@@ -101,8 +101,9 @@ inline void sloped_column(kv::ModelState& s, int i, std::initializer_list<double
   s.SURFACE_CELL_WORK_B(i) = surface_area;
 }
 
-// The limbs of algal group j of the method's example: rising through 0.1 at
-// 5 and 0.98 at 25 deg C, falling through 0.99 at 30 and 0.1 at 35 deg C.
+// Example limbs for algal group j: rising through 0.1 at 5 and 0.98 at
+// 25 deg C, falling through 0.99 at 30 and 0.1 at 35 deg C (their product is
+// 0.91448 at 20 deg C).
 inline void example_algal_limbs(kv::ModelState& s, int j) {
   s.ALGAE_TEMPERATURE_RISE_LOW(j) = 5.0, s.ALGAE_TEMPERATURE_RISE_HIGH(j) = 25.0;
   s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(j) = 0.1, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(j) = 0.98;
