@@ -3,9 +3,13 @@
 // kinetic-flux output switches, the initial concentrations, the output and
 // inflow switch matrices, light extinction and every kinetic coefficient.
 // Rates are kept per day as read; they are held per second from a later stage.
-// When the constituents are computed, the logistic limbs of the temperature
-// multipliers are checked as they are read, and the reaeration equations
-// against the bed slopes of their waterbody's branches.
+// When the constituents are computed, the values the kinetics take a
+// logarithm of, a root of or divide by are checked as they are read: the
+// logistic limbs of the temperature multipliers, the ammonium-preference
+// options with their half-saturations, the epiphyton biomass half-saturation,
+// the decay rate of a waterbody's organic sediment when it is computed, and
+// the reaeration equations against the bed slopes of their waterbody's
+// branches.
 #include <array>
 #include <cmath>
 #include <string>
@@ -111,6 +115,23 @@ void check_reaeration_slopes(const ModelState& s, const CardReader& cards) {
   }
 }
 
+// The ammonium preference of each group of a card (the share of nitrogen
+// uptake taken from ammonium): option 1, in proportion to NH4, or option 2,
+// with a half-saturation that it divides by where NH4 or NO3 is 0, so that
+// one must not be 0. Fields of the option and, next to it, its half-saturation.
+void check_ammonium_preference(const CardReader& cards, Index groups, const ArrayRef<integer, 1>& option,
+                               const ArrayRef<real, 1>& half_saturation, int option_field, std::string_view prefix) {
+  const std::string name(prefix);
+  for (Index j = 1; j <= groups; ++j) {
+    const long item = static_cast<long>(j);
+    cards.require(option(j) == 1 || option(j) == 2, option(j), option_field, name + "_OPTION",
+                  "must be 1 (in proportion to ammonium) or 2 (with a half-saturation)", item);
+    if (option(j) == 2)
+      require_real(cards, half_saturation(j) != 0.0, half_saturation(j), option_field + 1, name + "_HALF_SAT",
+                   "must not be 0 with preference option 2 (field " + std::to_string(option_field) + ")", item);
+  }
+}
+
 }  // namespace
 
 void read_constituent_cards(Run& run, CardReader& cards) {
@@ -178,6 +199,9 @@ void read_constituent_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(na, s.ALGAE_P_FRACTION, s.ALGAE_N_FRACTION, s.ALGAE_C_FRACTION,
                                     s.ALGAE_SI_FRACTION, s.ALGAE_CHLOROPHYLL_RATIO, s.ALGAE_MORTALITY_POM_FRACTION,
                                     s.ALGAE_AMMONIUM_PREFERENCE_OPTION, s.ALGAE_AMMONIUM_PREFERENCE_HALF_SAT));
+  if (computed)
+    check_ammonium_preference(cards, na, s.ALGAE_AMMONIUM_PREFERENCE_OPTION, s.ALGAE_AMMONIUM_PREFERENCE_HALF_SAT, 7,
+                              "ALGAE_AMMONIUM_PREFERENCE");
 
   read_epiphyton_groups(run, cards, "EPIPHYTON_SWITCH_CARD", "(//(8X,9A8))", "(8X,9A8)", s.EPIPHYTON_SWITCH);
   read_epiphyton_groups(run, cards, "EPIPHYTON_OUTPUT_SWITCH_CARD", "(//(8X,9A8))", "(8X,9A8)",
@@ -191,6 +215,16 @@ void read_constituent_cards(Run& run, CardReader& cards) {
   cards.read("COEFFICIENT_CARD_14", "(//(8X,2F8.0,I8,F8.0))",
              CardTargets().per_item(ne, s.EPIPHYTON_SATURATING_LIGHT, s.EPIPHYTON_HALF_SAT_BIOMASS,
                                     s.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION, s.EPIPHYTON_AMMONIUM_PREFERENCE_HALF_SAT));
+  if (computed) {
+    check_ammonium_preference(cards, ne, s.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION,
+                              s.EPIPHYTON_AMMONIUM_PREFERENCE_HALF_SAT, 3, "EPIPHYTON_AMMONIUM_PREFERENCE");
+    // Growth is limited by B / (B + half-saturation), B the areal biomass,
+    // which is 0 where a cell holds no epiphyton.
+    for (Index e = 1; e <= ne; ++e)
+      require_real(cards, s.EPIPHYTON_HALF_SAT_BIOMASS(e) != 0.0, s.EPIPHYTON_HALF_SAT_BIOMASS(e), 2,
+                   "EPIPHYTON_HALF_SAT_BIOMASS", "must not be 0 when the constituents are computed",
+                   static_cast<long>(e));
+  }
   read_limb_card<2>(cards, "COEFFICIENT_CARD_15", "(//(8X,8F8.0))", ne, computed,
                     {KV_LIMB(s, EPIPHYTON_TEMPERATURE_RISE), KV_LIMB(s, EPIPHYTON_TEMPERATURE_FALL)});
   cards.read("COEFFICIENT_CARD_16", "(//(8X,6F8.0))",
@@ -236,6 +270,13 @@ void read_constituent_cards(Run& run, CardReader& cards) {
              CardTargets().per_item(nw, s.SEDIMENT_COMPUTE_SWITCH, s.SEDIMENT_OUTPUT_SWITCH,
                                     s.SEDIMENT_INITIAL_CONCENTRATION, s.SEDIMENT_DECAY_RATE, s.SOD_SCALE_FACTOR,
                                     s.SEDIMENT_INITIAL_SCALE_FACTOR));
+  // The organic matter settling onto the bed is weighed by its decay rate
+  // over the sediment's.
+  if (computed)
+    for (Index jw = 1; jw <= nw; ++jw)
+      if (switch_on(s.SEDIMENT_COMPUTE_SWITCH(jw)))
+        require_real(cards, s.SEDIMENT_DECAY_RATE(jw) != 0.0, s.SEDIMENT_DECAY_RATE(jw), 4, "SEDIMENT_DECAY_RATE",
+                     "must not be 0 when the sediment is computed (field 1)", static_cast<long>(jw));
   read_limb_card<1>(cards, "COEFFICIENT_CARD_36", "(//(8X,4F8.0))", nw, computed,
                     {KV_LIMB(s, SEDIMENT_TEMPERATURE)});
   cards.read("COEFFICIENT_CARD_37", "(//(8X,9F8.0))", CardTargets().list(s.SEGMENT_COUNT, s.SEDIMENT_OXYGEN_DEMAND));

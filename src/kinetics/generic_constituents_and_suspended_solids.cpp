@@ -14,19 +14,6 @@
 
 namespace kv::kinetics {
 
-namespace {
-
-// The settling of concentrations c at velocity w in column i: the loss of the
-// surface cell, and the net gain of a cell k below it.
-real surface_loss(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index i) {
-  return w * c(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
-}
-real settling_gain(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index k, Index i) {
-  return w * (c(k - 1, i) - c(k, i)) / s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
-}
-
-}  // namespace
-
 void suspended_solids_kinetics(Run& run, integer js) {
   ModelState& s = run.state;
   const ArrayRef<real, 2> c = s.SUSPENDED_SOLIDS.plane(js);
@@ -34,8 +21,7 @@ void suspended_solids_kinetics(Run& run, integer js) {
   const real w = s.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js);
   const Index kt = s.SURFACE_LAYER;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i)
-    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k)
-      ss(k, i) = k == kt ? -surface_loss(s, c, w, kt, i) : settling_gain(s, c, w, k, i);
+    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) ss(k, i) = net_settling(s, c, w, kt, k, i);
   leave_segment_counter(s);
 }
 
@@ -52,7 +38,7 @@ void generic_constituent_kinetics(Run& run, integer jg) {
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
       const real first_order = theta == 0.0 ? k1 : k1 * temperature_factor(theta, s.T2(k, i));
       const real decay = k0 + first_order * c(k, i);
-      ss(k, i) = k == kt ? -(decay + surface_loss(s, c, w, kt, i)) : settling_gain(s, c, w, k, i) - decay;
+      ss(k, i) = net_settling(s, c, w, kt, k, i) - decay;
     }
   leave_segment_counter(s);
 }

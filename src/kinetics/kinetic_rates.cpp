@@ -122,9 +122,6 @@ void phosphate_partition(ModelState& s, Index jw, Index kt, Index i) {
   }
 }
 
-// Monod limit c / (c + half), 1 for a half-saturation of exactly 0.
-real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
-
 // Step 4 for algal group ja in column i.
 void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
@@ -134,7 +131,7 @@ void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, In
   const real w = s.ALGAE_SETTLING_VELOCITY(ja);
   const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
   const ArrayRef<real, 2>& b = s.WIDTH;
-  real l_bottom = l0;
+  real light_level = l0;  // at the top of the cell
   for (Index k = kt; k <= kb; ++k) {
     // Extinction of the cell, 1/m: water and particulate organic matter, and
     // the solids and algae unless the extinction comes from the input file.
@@ -146,32 +143,16 @@ void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, In
       for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
       g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
     }
-    const real l_top = l_bottom;
-    real h = 0.0;
-    real depth = 0.0;
-    if (k == kt) {
-      h = s.SURFACE_CELL_WORK_A(i);
-      depth = s.LAYER_BOTTOM_DEPTH(kt, i);
-    } else {
-      h = s.LAYER_HEIGHT(k, jw);
-      depth = h;
-    }
-    l_bottom = l_top * std::exp(-g * depth);
-    const real light = steele_light_limit(l_top, l_bottom, g, depth, h);
+    const real light = cell_light_limit(s, kt, k, i, g, light_level);
     s.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
+    const NutrientLimits n =
+        nutrient_limits(s, k, i, s.ALGAE_HALF_SAT_P(ja), s.ALGAE_HALF_SAT_N(ja), s.ALGAE_HALF_SAT_SI(ja));
+    s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = n.phosphorus;
+    s.ALGAL_NITROGEN_LIMIT(k, i, ja) = n.nitrogen;
+    s.ALGAL_SILICA_LIMIT(k, i, ja) = n.silica;
+    const real limit = std::min({n.silica, light, n.nitrogen, n.phosphorus});
 
-    const real dissolved_p =
-        (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
-    const real nitrogen = s.NH4(k, i) + s.NO3(k, i);
-    s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = nutrient_limit(dissolved_p, s.ALGAE_HALF_SAT_P(ja));
-    s.ALGAL_NITROGEN_LIMIT(k, i, ja) = nutrient_limit(nitrogen, s.ALGAE_HALF_SAT_N(ja));
-    s.ALGAL_SILICA_LIMIT(k, i, ja) = nutrient_limit(s.DSI(k, i), s.ALGAE_HALF_SAT_SI(ja));
-    const real limit = std::min(
-        {s.ALGAL_SILICA_LIMIT(k, i, ja), light, s.ALGAL_NITROGEN_LIMIT(k, i, ja), s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja)});
-
-    // Growth the step's nutrients can supply (the total phosphate).
-    const real cap = std::min(nitrogen / (s.DLT * s.ALGAE_N_FRACTION(ja) * a(k, i) + DIVISION_GUARD),
-                              s.PO4(k, i) / (s.DLT * s.ALGAE_P_FRACTION(ja) * a(k, i) + DIVISION_GUARD));
+    const real cap = nutrient_supply_cap(s, k, i, s.ALGAE_P_FRACTION(ja), s.ALGAE_N_FRACTION(ja), a(k, i));
     const real mult = f.ALGAL_TEMPERATURE_MULTIPLIER(k, i, ja);
     const real growth = std::min(mult * s.ALGAE_GROWTH_RATE(ja) * limit, cap);
     s.ALGAL_CELL_GROWTH_RATE(k, i, ja) = growth;
@@ -188,6 +169,7 @@ void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, In
       settling = w < 0.0 ? -w * a(kt + 1, i) * b(kt + 1, i) * s.SEGMENT_LENGTH(i) / s.SEGMENT_WORK_H(i)
                          : -w * a(kt, i) * b(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
     } else {
+      const real h = s.LAYER_HEIGHT(k, jw);
       settling =
           w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h) : w * (a(k - 1, i) - a(k, i)) / h;
     }

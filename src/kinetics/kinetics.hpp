@@ -16,11 +16,13 @@
 // pending_entries.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
 
 #include "run/run.hpp"
+#include "state/constants.hpp"
 
 namespace kv::kinetics {
 
@@ -120,6 +122,64 @@ inline void clear_branch_columns(const ModelState& s, std::initializer_list<Arra
       for (Index k = 1; k <= s.LAYER_COUNT; ++k) a(k, i) = 0.0;
 }
 
+// The light limit of growth in cell (k, i), kt the surface layer: the Steele
+// function averaged over the cell, the light relative to saturation falling
+// with the cell's extinction g (1/m) from l at the cell's top; on return l
+// holds the light at its bottom. The surface cell is lit from the surface to
+// its bottom depth and averaged over its own thickness, a cell below over
+// its height.
+inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, real g, real& l) {
+  const bool surface = k == kt;
+  const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
+  const real depth = surface ? s.LAYER_BOTTOM_DEPTH(kt, i) : h;
+  const real top = l;
+  l = top * std::exp(-g * depth);
+  return steele_light_limit(top, l, g, depth, h);
+}
+
+// Monod limit c / (half + c) of a nutrient at c (g/m^3) for a half-saturation
+// half (g/m^3); 1 (no limit) when the half-saturation is exactly 0.
+inline real nutrient_limit(real c, real half) { return half != 0.0 ? c / (half + c) : 1.0; }
+
+// The phosphorus, nitrogen and silica limits of growth in cell (k, i) for a
+// group's half-saturations (g/m^3): of the dissolved phosphate (the share
+// not sorbed onto solids and iron), of the inorganic nitrogen NH4 + NO3 and
+// of the dissolved silica.
+struct NutrientLimits {
+  real phosphorus, nitrogen, silica;
+};
+inline NutrientLimits nutrient_limits(const ModelState& s, Index k, Index i, real half_p, real half_n, real half_si) {
+  const real dissolved_p = (1.0 - (s.PO4_PARTITION_FRACTION_1(k, i) + s.PO4_PARTITION_FRACTION_2(k, i))) * s.PO4(k, i);
+  return {nutrient_limit(dissolved_p, half_p), nutrient_limit(s.NH4(k, i) + s.NO3(k, i), half_n),
+          nutrient_limit(s.DSI(k, i), half_si)};
+}
+
+// The largest growth rate (1/s) the phosphate (all of it) and the inorganic
+// nitrogen of cell (k, i) can supply in one step to biomass c (g/m^3) of
+// phosphorus and nitrogen fractions p and n: very large, not infinite, for no
+// biomass.
+inline real nutrient_supply_cap(const ModelState& s, Index k, Index i, real p, real n, real c) {
+  return std::min((s.NH4(k, i) + s.NO3(k, i)) / (s.DLT * n * c + DIVISION_GUARD),
+                  s.PO4(k, i) / (s.DLT * p * c + DIVISION_GUARD));
+}
+
+// Net settling (g/m^3/s) of cell (k, i) for concentrations c (g/m^3) settling
+// at w (m/s), kt the surface layer: the surface cell loses w C(KT) over its
+// top width per its cross-sectional area; a cell below gains
+// w (C(K-1) - C(K)) / H(K), what comes from the cell above less what goes to
+// the cell below (the bottom cell's loss leaves the column).
+inline real net_settling(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index k, Index i) {
+  if (k == kt) return -(w * c(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i));
+  return w * (c(k - 1, i) - c(k, i)) / s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
+}
+
+// Sets every layer (1 .. LAYER_COUNT) of column i of each view to 0: the
+// group sums of an entry start from it, and inactive cells keep it.
+inline void clear_column(const ModelState& s, Index i, std::initializer_list<ArrayRef<real, 2>> views) {
+  for (const ArrayRef<real, 2>& v : views)
+    for (Index k = 1; k <= s.LAYER_COUNT; ++k) v(k, i) = 0.0;
+}
+
 // Ends a loop over the segments of the current branch: SEGMENT_INDEX one past
 // the last segment, or the first segment when the branch has none.
 inline void leave_segment_counter(ModelState& s) {
@@ -145,8 +205,11 @@ void generic_constituent_kinetics(Run& run, integer jg);
 // Source and sink of suspended-solids group js into SUSPENDED_SOLIDS_SS: settling.
 void suspended_solids_kinetics(Run& run, integer js);
 
-// The entries of the constituents whose kinetics are built elsewhere; each
-// writes its constituent's view of CONSTITUENT_SS and its kinetic fluxes.
+// The entries of the other constituents (one for each single constituent, a
+// numbered one for each group), each writing its constituent's view of
+// CONSTITUENT_SS and its kinetic fluxes; and the entries of the sediment
+// compartment and of an epiphyton group, which are not transported and
+// advance their concentrations in place by one step.
 void phosphate_kinetics(Run& run);
 void ammonium_kinetics(Run& run);
 void nitrate_kinetics(Run& run);

@@ -1,7 +1,8 @@
 // Constituent and kinetic-coefficient cards: every card's fields as the
 // fixture models write them, the switch matrices, the lines the cards take
 // with no groups and with more than nine waterbodies, the F8.2 reaeration
-// coefficients and the refused update interval.
+// coefficients, the refused update interval, temperature limbs and the
+// kinetic coefficients the kinetics divide by.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -490,6 +491,74 @@ TEST(ConstituentCardReaerationSlope, RefusedOnlyWhereARootOfANegativeSlopeIsTake
     }
     EXPECT_EQ(refused, c.refused) << c.what;
   }
+}
+
+// The ammonium preference is option 1 or 2, and option 2 divides by its
+// half-saturation where ammonium or nitrate is 0; the epiphyton growth
+// divides by the areal biomass plus its half-saturation, and the biomass is 0
+// in an empty cell; the organic matter settling onto the bed is weighed by
+// the sediment decay rate it is divided by.
+INSTANTIATE_TEST_SUITE_P(
+    KineticDivisors, ConstituentCardRefusals,
+    ::testing::Values(
+        kvtest::Refusal{"algalpreferencethree", "devices", kvtest::kConstituentPiece,
+                        "Alg stoi   0.005    0.08    0.45      0.     65.     0.8       1   0.001",
+                        "Alg stoi   0.005    0.08    0.45      0.     65.     0.8       3   0.001",
+                        "COEFFICIENT_CARD_06 item 1",
+                        "field 7 (ALGAE_AMMONIUM_PREFERENCE_OPTION): the value 3 must be 1 (in proportion to "
+                        "ammonium) or 2 (with a half-saturation)"},
+        kvtest::Refusal{"algalpreferencehalfzero", "devices", kvtest::kConstituentPiece,
+                        "Alg stoi   0.006    0.07    0.42    0.18     50.     0.7       2   0.002",
+                        "Alg stoi   0.006    0.07    0.42    0.18     50.     0.7       2      0.",
+                        "COEFFICIENT_CARD_06 item 2",
+                        "field 8 (ALGAE_AMMONIUM_PREFERENCE_HALF_SAT): the value 0 must not be 0 with preference "
+                        "option 2 (field 7)"},
+        kvtest::Refusal{"epiphytonpreferenceblank", "devices", kvtest::kConstituentPiece,
+                        "Epi half     80.     12.       1   0.003", "Epi half     80.     12.           0.003",
+                        "COEFFICIENT_CARD_14 item 1",
+                        "field 3 (EPIPHYTON_AMMONIUM_PREFERENCE_OPTION): the value 0 must be 1 (in proportion to "
+                        "ammonium) or 2 (with a half-saturation)"},
+        kvtest::Refusal{"epiphytonpreferencehalfzero", "devices", kvtest::kConstituentPiece,
+                        "Epi half     80.     12.       1   0.003", "Epi half     80.     12.       2      0.",
+                        "COEFFICIENT_CARD_14 item 1",
+                        "field 4 (EPIPHYTON_AMMONIUM_PREFERENCE_HALF_SAT): the value 0 must not be 0 with "
+                        "preference option 2 (field 3)"},
+        kvtest::Refusal{"epiphytonbiomasshalfzero", "devices", kvtest::kConstituentPiece,
+                        "Epi half     80.     12.       1   0.003", "Epi half     80.      0.       1   0.003",
+                        "COEFFICIENT_CARD_14 item 1",
+                        "field 2 (EPIPHYTON_HALF_SAT_BIOMASS): the value 0 must not be 0 when the constituents are "
+                        "computed"},
+        kvtest::Refusal{"sedimentdecayzero", "devices", kvtest::kConstituentPiece,
+                        "Sediment      ON      ON     5.5    0.08    1.25    0.75",
+                        "Sediment      ON      ON     5.5      0.    1.25    0.75", "SEDIMENT_CARD item 1",
+                        "field 4 (SEDIMENT_DECAY_RATE): the value 0 must not be 0 when the sediment is computed "
+                        "(field 1)"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A sediment that is not computed is never divided by its decay rate: a rate
+// of 0 is read as it stands in a waterbody whose sediment is off, and every
+// value above without constituents.
+TEST(ConstituentCardKineticDivisors, AreNotCheckedWhereUnused) {
+  std::string control = kvtest::late_cards_file("twowaterbodies");
+  control = kvtest::replace_line(control, "Sediment     OFF     OFF      0.     0.1      1.      1.",
+                                 "Sediment     OFF     OFF      0.      0.      1.      1.");
+  auto run = std::make_unique<kv::Run>();
+  EXPECT_EQ(kvtest::read_after_dimensions(*run, control, kvtest::read_late_groups), 0);
+  EXPECT_EQ(run->state.SEDIMENT_DECAY_RATE(2), 0.0);
+
+  control = kvtest::late_cards_file("devices");
+  control = kvtest::replace_line(control, "CST           ON      ON       4", "CST          OFF      ON       4");
+  control = kvtest::replace_line(control, "Alg stoi   0.005    0.08    0.45      0.     65.     0.8       1   0.001",
+                                 "Alg stoi   0.005    0.08    0.45      0.     65.     0.8       2      0.");
+  control = kvtest::replace_line(control, "Epi half     80.     12.       1   0.003",
+                                 "Epi half     80.      0.       7   0.003");
+  control = kvtest::replace_line(control, "Sediment      ON      ON     5.5    0.08    1.25    0.75",
+                                 "Sediment      ON      ON     5.5      0.    1.25    0.75");
+  run = std::make_unique<kv::Run>();
+  EXPECT_EQ(kvtest::read_after_dimensions(*run, control, kvtest::read_late_groups), 0);
+  EXPECT_EQ(run->state.ALGAE_AMMONIUM_PREFERENCE_OPTION(1), 2);
+  EXPECT_EQ(run->state.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION(1), 7);
+  EXPECT_EQ(run->state.SEDIMENT_DECAY_RATE(1), 0.0);
 }
 
 // Without constituents the multipliers are never computed: a limb that would

@@ -101,14 +101,7 @@ TEST(KineticRates, SedimentOxygenDemandSpreadByBedWidth) {
   constant_multipliers(family(*run));
   s.SOD_DECAY_FLUX.fill(kUntouched);
   // Segment 2: layers 2-5 of widths 40, 30, 20, 10 m; surface cell 1.5 m thick.
-  s.BOTTOM_LAYER(2) = 5;
-  const double widths[] = {40.0, 30.0, 20.0, 10.0};
-  for (int n = 0; n < 4; ++n) {
-    s.WIDTH(2 + n, 2) = widths[n];
-    s.CELL_AREA(2 + n, 2) = widths[n] * 2.0;
-  }
-  s.WIDTH(6, 2) = 0.0;
-  s.SURFACE_CELL_WORK_B(2) = 60.0;
+  kvtest::sloped_column(s, 2, {40.0, 30.0, 20.0, 10.0}, 60.0);
   s.SEDIMENT_OXYGEN_DEMAND(2) = 2e-5;
   // Segment 3: a single active layer marked so: all of it in the surface cell.
   s.BOTTOM_LAYER(3) = 2;

@@ -8,6 +8,7 @@
 // 4000 m^3). The current position is branch 1 of waterbody 1 and the step 100 s.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,31 @@ inline void flat_limbs(kv::ModelState& s, double value) {
                   &s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION, &s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION,
                   &s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION, &s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION})
     k->fill(value);
+}
+
+// Column i with layers 2, 3, ... of the given widths (m), each of 2 m x its
+// width in cross-section and the surface cell of `surface_area` m^2, the
+// layer below them 0 wide; its bottom layer the last of them.
+inline void sloped_column(kv::ModelState& s, int i, std::initializer_list<double> widths, double surface_area) {
+  int k = 2;
+  for (double w : widths) {
+    s.WIDTH(k, i) = w;
+    s.CELL_AREA(k, i) = 2.0 * w;
+    ++k;
+  }
+  s.WIDTH(k, i) = 0.0;
+  s.BOTTOM_LAYER(i) = k - 1;
+  s.SURFACE_CELL_WORK_B(i) = surface_area;
+}
+
+// Example limbs for algal group j: rising through 0.1 at 5 and 0.98 at
+// 25 deg C, falling through 0.99 at 30 and 0.1 at 35 deg C (their product is
+// 0.91448 at 20 deg C).
+inline void example_algal_limbs(kv::ModelState& s, int j) {
+  s.ALGAE_TEMPERATURE_RISE_LOW(j) = 5.0, s.ALGAE_TEMPERATURE_RISE_HIGH(j) = 25.0;
+  s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(j) = 0.1, s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(j) = 0.98;
+  s.ALGAE_TEMPERATURE_FALL_LOW(j) = 30.0, s.ALGAE_TEMPERATURE_FALL_HIGH(j) = 35.0;
+  s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(j) = 0.99, s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(j) = 0.1;
 }
 
 }  // namespace kvtest

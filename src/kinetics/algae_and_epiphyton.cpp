@@ -1,0 +1,134 @@
+// The living biomass of the current branch, per active cell:
+//  - an algal group (suspended, transported): its source and sink, g/m^3/s,
+//    (growth - excretion - mortality - respiration) x concentration plus its
+//    net settling, from the rates of the process rates;
+//  - an epiphyton group (attached to the wetted bed and banks of each cell,
+//    not transported): its whole kinetics, advanced in place by one step with
+//    the temperature multipliers and oxygen switch of the last update. Per
+//    cell from the surface down: the light limit (the Steele function averaged
+//    over the cell, the light attenuated from the surface by the extinction of
+//    water, algae, organic matter and suspended solids, 1/m); the phosphorus,
+//    nitrogen and silica limits (Monod, 1 for a half-saturation of 0); the
+//    areal biomass, g/m^2, over the cell's wetted perimeter (the bed ledge it
+//    exposes and both banks); growth limited by the smallest limit and by the
+//    biomass (B / (B + half-saturation)), capped by the phosphate and
+//    inorganic nitrogen one step can supply; respiration, mortality,
+//    excretion; the loss over the wetted surface; then the explicit step
+//    C + (growth - respiration - mortality - excretion - loss) C DLT.
+// Light relative to the saturating light (W/m^2 over W/m^2), rates 1/s, the
+// loss coefficient m/s. With no extinction the light limit takes the value it
+// tends to as the extinction tends to 0; a cell without wetted perimeter has
+// no surface to grow on, so no biomass and no growth there.
+#include <algorithm>
+
+#include "kinetics/kinetics.hpp"
+
+namespace kv::kinetics {
+
+void algae_kinetics(Run& run, integer ja) {
+  ModelState& s = run.state;
+  const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
+  const ArrayRef<real, 2> ss = s.ALGAE_SS.plane(ja);
+  const ArrayRef<real, 2> growth = s.ALGAL_CELL_GROWTH_RATE.plane(ja);
+  const ArrayRef<real, 2> excretion = s.ALGAL_CELL_EXCRETION_RATE.plane(ja);
+  const ArrayRef<real, 2> mortality = s.ALGAL_CELL_MORTALITY_RATE.plane(ja);
+  const ArrayRef<real, 2> respiration = s.ALGAL_CELL_RESPIRATION_RATE.plane(ja);
+  const ArrayRef<real, 2> settling = s.ALGAL_CELL_SETTLING_RATE.plane(ja);
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i)
+    for (Index k = s.SURFACE_LAYER; k <= s.BOTTOM_LAYER(i); ++k)
+      ss(k, i) = (growth(k, i) - excretion(k, i) - mortality(k, i) - respiration(k, i)) * a(k, i) + settling(k, i);
+  leave_segment_counter(s);
+}
+
+namespace {
+
+// Light extinction of cell (k, i), 1/m: water, the algal groups, particulate
+// organic matter and the suspended-solids groups.
+real cell_extinction(const ModelState& s, Index jw, Index k, Index i) {
+  real algae = 0.0;
+  for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
+  real solids = 0.0;
+  for (Index j = 1; j <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++j)
+    solids += s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * s.SUSPENDED_SOLIDS(k, i, j);
+  return s.WATER_LIGHT_EXTINCTION(jw) + algae + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i)) + solids;
+}
+
+}  // namespace
+
+void epiphyton_kinetics(Run& run, integer je) {
+  ModelState& s = run.state;
+  const KineticsFamily& f = family(run);
+  const Index jw = s.WATERBODY_INDEX;
+  const Index kt = s.SURFACE_LAYER;
+  const real dlt = s.DLT;
+  const ArrayRef<real, 2> c = s.EPIPHYTON_CONC.plane(je);
+  const ArrayRef<real, 2> mult = f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je);
+  const ArrayRef<real, 2> rising = f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je);
+  const ArrayRef<real, 2> falling = f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je);
+  const real growth_rate = s.EPIPHYTON_GROWTH_RATE(je);
+  const real respiration_rate = s.EPIPHYTON_RESPIRATION_RATE(je);
+  const real mortality_rate = s.EPIPHYTON_MORTALITY_RATE(je);
+  const real excretion_rate = s.EPIPHYTON_EXCRETION_RATE(je);
+  const real loss_rate = s.EPIPHYTON_LOSS_RATE(je);
+  const real half_biomass = s.EPIPHYTON_HALF_SAT_BIOMASS(je);
+  const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
+    // The light relative to saturation at the top of the cell.
+    real light_level = surface_light * s.SHADE(i) * (1.0 / s.EPIPHYTON_SATURATING_LIGHT(je));
+    for (Index k = kt; k <= kb; ++k) {
+      const bool surface = k == kt;
+      const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
+      const real light = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
+      s.EPIPHYTON_LIGHT_LIMIT(k, i, je) = light;
+      const NutrientLimits n =
+          nutrient_limits(s, k, i, s.EPIPHYTON_HALF_SAT_P(je), s.EPIPHYTON_HALF_SAT_N(je), s.EPIPHYTON_HALF_SAT_SI(je));
+      s.EPIPHYTON_PHOSPHORUS_LIMIT(k, i, je) = n.phosphorus;
+      s.EPIPHYTON_NITROGEN_LIMIT(k, i, je) = n.nitrogen;
+      s.EPIPHYTON_SILICA_LIMIT(k, i, je) = n.silica;
+      const real limit = std::min({n.silica, n.nitrogen, n.phosphorus, light});
+
+      // Wetted perimeter (m): the bed ledge the cell exposes and both banks;
+      // a single-layer column has its whole surface width as bed.
+      real area = 0.0;
+      real perimeter = 0.0;
+      if (surface) {
+        area = s.SURFACE_CELL_WORK_B(i);
+        perimeter = s.SEGMENT_SKIP_FLAG(i) ? surface_width + 2.0 * h : surface_width - s.WIDTH(kt + 1, i) + 2.0 * h;
+      } else {
+        area = s.CELL_AREA(k, i);
+        perimeter = s.WIDTH(k, i) - s.WIDTH(k + 1, i) + 2.0 * h;
+      }
+      const real conc = c(k, i);
+      real biomass = 0.0;
+      real potential = 0.0;
+      if (perimeter > 0.0) {
+        biomass = conc * area / perimeter;
+        potential = growth_rate * mult(k, i) * limit * (1.0 - biomass / (biomass + half_biomass));
+      }
+      s.EPIPHYTON_BIOMASS(k, i, je) = biomass;
+
+      // Growth the step's phosphate and inorganic nitrogen can supply.
+      const real growth = std::min(
+          potential, nutrient_supply_cap(s, k, i, s.EPIPHYTON_P_FRACTION(je), s.EPIPHYTON_N_FRACTION(je), conc));
+      const real respiration = respiration_rate * mult(k, i) * s.OXYGEN_PRESENT_SWITCH(k, i);
+      // Mortality rises above the base rate as the falling limb drops.
+      const real mortality = mortality_rate * (1.0 + rising(k, i) - falling(k, i));
+      const real excretion = std::min(growth, (1.0 - light) * excretion_rate * mult(k, i));
+      s.EPIPHYTON_CELL_GROWTH_RATE(k, i, je) = growth;
+      s.EPIPHYTON_CELL_RESPIRATION_RATE(k, i, je) = respiration;
+      s.EPIPHYTON_CELL_MORTALITY_RATE(k, i, je) = mortality;
+      s.EPIPHYTON_CELL_EXCRETION_RATE(k, i, je) = excretion;
+      s.EPIPHYTON_CELL_RATE_5(k, i, je) = loss_rate;
+
+      // The loss coefficient (m/s) over the wetted surface: the top width per
+      // cross-sectional area in the surface cell, 1 / height below.
+      const real loss = surface ? loss_rate * surface_width / s.SURFACE_CELL_WORK_B(i) : loss_rate / h;
+      c(k, i) = conc + (growth - respiration - mortality - excretion - loss) * conc * dlt;
+    }
+  }
+  leave_segment_counter(s);
+}
+
+}  // namespace kv::kinetics
