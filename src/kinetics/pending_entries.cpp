@@ -3,7 +3,7 @@
 // (zero from the start values). Each is replaced by the file of its process:
 // the nutrients (phosphate, ammonium, nitrate, silica, iron), organic matter
 // and CBOD, algae and epiphyton, the sediment compartment, dissolved oxygen,
-// inorganic carbon and pH; the join routines by the joins between waterbodies.
+// inorganic carbon and pH.
 #include "kinetics/kinetics.hpp"
 
 namespace kv::kinetics {
@@ -25,7 +25,5 @@ void sediment_kinetics(Run&) {}
 void dissolved_oxygen_kinetics(Run&) {}
 void inorganic_carbon_kinetics(Run&) {}
 void ph_carbonate_equilibrium(Run&) {}
-void upstream_join_concentration(Run&, integer) {}
-void downstream_join_concentration(Run&, integer) {}
 
 }  // namespace kv::kinetics

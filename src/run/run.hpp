@@ -24,6 +24,7 @@ struct Run {
   std::unique_ptr<FamilyData> time_varying_inputs;
   std::unique_ptr<FamilyData> pipes;
   std::unique_ptr<FamilyData> kinetics;
+  std::unique_ptr<FamilyData> joins;
 
   Run() = default;
   Run(const Run&) = delete;
