@@ -22,6 +22,7 @@
 // active constituent, CONSTITUENT_CONC_UNCLIPPED, CONSTITUENT_CONC_NEW and
 // CONSTITUENT_CONC (the same value, not clipped at zero), and
 // JOIN_BRANCH_INDEX.
+#include "hydro/branch_range.hpp"
 #include "hydro/join_walk.hpp"
 
 namespace kv::hydro {
@@ -85,97 +86,70 @@ class BoundaryValues {
   real t_ = 0.0;
 };
 
-}  // namespace
-
-void interpolate_upstream_join_transport(Run& run) {
+// The boundary column of the current branch's upstream or downstream end.
+void fill_boundary_column(Run& run, bool upstream) {
   ModelState& s = run.state;
   JoinFamily& f = join_family(run);
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
-  const integer c = s.BRANCH_FIRST_SEGMENT;
-  const integer h = s.UP_HEAD_SEGMENT(branch);
+  const BranchRange r = current_branch(s);
+  const integer h = upstream ? s.UP_HEAD_SEGMENT(r.jb) : s.DN_CONNECTION_SEGMENT(r.jb);
   const join::Joined j = join::locate(s, h);
   if (j.branch == 0) return;
 
-  const real head_shift = -join::half_drop(s, j.branch, h);
-  const join::Column inner = join::column(f.JOIN_FACE_ELEVATION_A, s, h, j.kt, head_shift);
-  const join::Column outer = join::column(f.JOIN_FACE_ELEVATION_B, s, c, kt, join::half_drop(s, branch, c));
-  join::Walk w(outer, inner, join::surface_elevation(s, j.kt, h, j.branch, head_shift));
-  BoundaryValues v(s, f, h, c - 1);
+  // Upstream: the head's downstream face (inner, faces A) against the
+  // upstream face of CUS (outer, faces B), from the head's surface. Downstream:
+  // the last segment's downstream face (outer, A) against the head's upstream
+  // face (inner, B), from the branch's own surface.
+  const integer e = upstream ? r.cus : r.ds;
+  const real e_shift = (upstream ? 1.0 : -1.0) * join::half_drop(s, r.jb, e);
+  const real h_shift = (upstream ? -1.0 : 1.0) * join::half_drop(s, j.branch, h);
+  const join::Side end_side{e, r.kt, e_shift, upstream ? f.JOIN_FACE_ELEVATION_B : f.JOIN_FACE_ELEVATION_A};
+  const join::Side head_side{h, j.kt, h_shift, upstream ? f.JOIN_FACE_ELEVATION_A : f.JOIN_FACE_ELEVATION_B};
+  const real first_top = upstream ? join::surface_elevation(s, j.kt, h, j.branch, h_shift)
+                                  : join::surface_elevation(s, r.kt, e, r.jb, e_shift);
+  join::Walk w = join::match(s, end_side, head_side, first_top);
+  const integer bottom = w.inner().bottom;
+  BoundaryValues v(s, f, h, upstream ? e - 1 : e + 1);
 
-  for (integer p = kt; p <= outer.bottom; ++p) {
+  for (integer p = r.kt; p <= w.outer().bottom; ++p) {
     if (!w.inner_left()) return;
-    if (w.spanning(p)) {
-      v.clear();
-      w.take_layers(p, inner.bottom, [&](integer q, real dz) {
-        v.add(q, q == j.kt && p == kt ? s.SURFACE_CELL_WORK_B(h) : dz * s.WIDTH(q, h));
-      });
-      if (!w.inner_left()) {
-        // The walk passed the head segment's bottom: the mean of what it took.
-        if (v.weight > 0.0) {
-          v.write_mean(p);
-        } else {
-          v.copy(inner.bottom, p);
-        }
-        return;
-      }
-      const integer q = w.q;
-      v.add(q, w.share(p) * s.WIDTH(q, h));
+    if (!w.spanning(p)) {
+      v.copy(w.q, p);
+      w.contained_done(p);
+      w.next(p);
+      continue;
+    }
+    v.clear();
+    w.take_layers(p, bottom, [&](integer q, real dz) {
+      v.add(q, q == j.kt && p == r.kt ? s.SURFACE_CELL_WORK_B(h) : dz * s.WIDTH(q, h));
+    });
+    if (!w.inner_left()) {
+      // Past the head segment's bottom: the mean of what the walk took.
       if (v.weight > 0.0) {
         v.write_mean(p);
-      } else {
-        v.copy(q, p);
+      } else if (upstream) {
+        v.copy(bottom, p);
       }
-    } else {
-      v.copy(w.q, p);
-      w.contained_done(p);
+      return;
     }
-    w.next(p);
-  }
-}
-
-void interpolate_downstream_join_transport(Run& run) {
-  ModelState& s = run.state;
-  JoinFamily& f = join_family(run);
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
-  const integer d = s.BRANCH_LAST_SEGMENT;
-  const integer h = s.DN_CONNECTION_SEGMENT(branch);
-  const join::Joined j = join::locate(s, h);
-  if (j.branch == 0) return;
-
-  const real own_shift = -join::half_drop(s, branch, d);
-  const join::Column outer = join::column(f.JOIN_FACE_ELEVATION_A, s, d, kt, own_shift);
-  const join::Column inner = join::column(f.JOIN_FACE_ELEVATION_B, s, h, j.kt, join::half_drop(s, j.branch, h));
-  join::Walk w(outer, inner, join::surface_elevation(s, kt, d, branch, own_shift));
-  BoundaryValues v(s, f, h, d + 1);
-  // Below the next segment's bottom the straddling layer adds no weight.
-  const integer weighted_above = s.BOTTOM_LAYER(h + 1);
-
-  for (integer p = kt; p <= outer.bottom; ++p) {
-    if (!w.inner_left()) return;
-    if (w.spanning(p)) {
-      v.clear();
-      w.take_layers(p, inner.bottom, [&](integer q, real dz) {
-        v.add(q, q == j.kt && p == kt ? s.SURFACE_CELL_WORK_B(h) : dz * s.WIDTH(q, h));
-      });
-      // Past the head segment's bottom: the mean of what the walk took, as
-      // upstream, and the walk ends.
-      if (!w.inner_left()) {
-        if (v.weight > 0.0) v.write_mean(p);
-        return;
-      }
-      const integer q = w.q;
-      v.add(q, q < weighted_above ? w.share(p) * s.WIDTH(q, h) : 0.0);
-      // Nothing to weigh: layer p keeps its values and the walk ends.
-      if (v.weight == 0.0) return;
+    // Downstream, a straddling layer at or below the bottom of the segment
+    // after the head segment adds no weight.
+    const integer q = w.q;
+    const bool weighed = upstream || q < s.BOTTOM_LAYER(join::next_segment(s, h));
+    v.add(q, weighed ? w.share(p) * s.WIDTH(q, h) : 0.0);
+    if (v.weight > 0.0) {
       v.write_mean(p);
+    } else if (upstream) {
+      v.copy(q, p);
     } else {
-      v.copy(w.q, p);
-      w.contained_done(p);
+      return;
     }
     w.next(p);
   }
 }
+
+}  // namespace
+
+void interpolate_upstream_join_transport(Run& run) { fill_boundary_column(run, true); }
+void interpolate_downstream_join_transport(Run& run) { fill_boundary_column(run, false); }
 
 }  // namespace kv::hydro

@@ -32,39 +32,37 @@
 // value: deg C m^3/s or g/s) and JOIN_BRANCH_INDEX.
 #include <algorithm>
 
+#include "hydro/branch_range.hpp"
 #include "hydro/join_walk.hpp"
 
 namespace kv::hydro {
 
 namespace {
 
-// A branch end with its head segment and the faces of the two columns.
+// A branch end with its head segment and the walk over the two columns.
 struct JoinedEnd {
+  BranchRange b;  // the branch whose end is joined
   integer h = 0;  // head segment of the other waterbody
   integer e = 0;  // the branch's end segment
   join::Joined j;
-  join::Column outer;  // h at its centre
-  join::Column inner;  // e at the face the member uses
-  real first_top = 0.0;
+  join::Walk walk{{}, {}, 0.0};
 };
 
 // Upstream end: h = UP_HEAD_SEGMENT, e = CUS at its upstream face. Downstream
 // end: h = DN_CONNECTION_SEGMENT, e = the last segment at the face `e_shift`
-// names (+1: upstream face, -1: downstream face).
+// names (+1: upstream face, -1: downstream face). h at its centre is the
+// outer column; the walk starts at the branch's own surface at that face.
 JoinedEnd joined_end(ModelState& s, JoinFamily& f, bool upstream, real e_shift) {
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
   JoinedEnd r;
-  r.h = upstream ? s.UP_HEAD_SEGMENT(branch) : s.DN_CONNECTION_SEGMENT(branch);
-  r.e = upstream ? s.BRANCH_FIRST_SEGMENT : s.BRANCH_LAST_SEGMENT;
+  const BranchRange& b = r.b = current_branch(s);
+  r.h = upstream ? s.UP_HEAD_SEGMENT(b.jb) : s.DN_CONNECTION_SEGMENT(b.jb);
+  r.e = upstream ? b.cus : b.ds;
   r.j = join::locate(s, r.h);
   if (r.j.branch == 0) return r;
-  ArrayRef<real, 1> head_faces = upstream ? f.JOIN_FACE_ELEVATION_A : f.JOIN_FACE_ELEVATION_B;
-  ArrayRef<real, 1> end_faces = upstream ? f.JOIN_FACE_ELEVATION_B : f.JOIN_FACE_ELEVATION_A;
-  const real shift = e_shift * join::half_drop(s, branch, r.e);
-  r.outer = join::column(head_faces, s, r.h, r.j.kt, 0.0);
-  r.inner = join::column(end_faces, s, r.e, kt, shift);
-  r.first_top = join::surface_elevation(s, kt, r.e, branch, shift);
+  const real shift = e_shift * join::half_drop(s, b.jb, r.e);
+  r.walk = join::match(s, {r.h, r.j.kt, 0.0, upstream ? f.JOIN_FACE_ELEVATION_A : f.JOIN_FACE_ELEVATION_B},
+                       {r.e, b.kt, shift, upstream ? f.JOIN_FACE_ELEVATION_B : f.JOIN_FACE_ELEVATION_A},
+                       join::surface_elevation(s, b.kt, r.e, b.jb, shift));
   return r;
 }
 
@@ -73,12 +71,14 @@ JoinedEnd joined_end(ModelState& s, JoinFamily& f, bool upstream, real e_shift) 
 void distribute(Run& run, bool upstream, const Array<real, 2>& volumes, const ArrayRef<real, 2>& stored,
                 real sign) {
   ModelState& s = run.state;
-  const JoinedEnd r = joined_end(s, join_family(run), upstream, upstream ? 1.0 : -1.0);
+  JoinedEnd r = joined_end(s, join_family(run), upstream, upstream ? 1.0 : -1.0);
   if (r.j.branch == 0) return;
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
-  const integer jw = s.WATERBODY_INDEX;
-  for (integer p = r.outer.top; p <= r.outer.bottom; ++p) stored(p, branch) = 0.0;
+  join::Walk& w = r.walk;
+  const join::Column& outer = w.outer();
+  const integer branch = r.b.jb;
+  const integer kt = r.b.kt;
+  const integer jw = r.b.jw;
+  for (integer p = outer.top; p <= outer.bottom; ++p) stored(p, branch) = 0.0;
 
   auto flow = [&](integer q) { return volumes(q, branch) / s.DLT; };
   auto height = [&](integer q) { return q == kt ? s.SURFACE_CELL_WORK_A(r.e) : s.LAYER_HEIGHT(q, jw); };
@@ -87,12 +87,11 @@ void distribute(Run& run, bool upstream, const Array<real, 2>& volumes, const Ar
     s.CELL_SOURCE_FLOW(p, r.h) += sign * cell;
   };
 
-  join::Walk w(r.outer, r.inner, r.first_top);
-  for (integer p = r.outer.top; p <= r.outer.bottom; ++p) {
+  for (integer p = outer.top; p <= outer.bottom; ++p) {
     if (!w.inner_left()) return;
     if (w.spanning(p)) {
       real cell = 0.0;
-      w.take_layers(p, r.inner.bottom, [&](integer q, real dz) { cell += dz / height(q) * flow(q); });
+      w.take_layers(p, w.inner().bottom, [&](integer q, real dz) { cell += dz / height(q) * flow(q); });
       const integer q = w.q;
       const real layer_height = s.LAYER_HEIGHT(q, jw);
       if (layer_height != 0.0) cell += w.share(p) / layer_height * flow(q);
@@ -112,14 +111,16 @@ void distribute(Run& run, bool upstream, const Array<real, 2>& volumes, const Ar
 void join_sources(Run& run, bool upstream, const ArrayRef<real, 2>& values, const ArrayRef<real, 2>& sources) {
   ModelState& s = run.state;
   JoinFamily& f = join_family(run);
-  const JoinedEnd r = joined_end(s, f, upstream, 1.0);
+  JoinedEnd r = joined_end(s, f, upstream, 1.0);
   if (r.j.branch == 0) return;
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
+  join::Walk& w = r.walk;
+  const join::Column& outer = w.outer();
+  const integer bottom = w.inner().bottom;
+  const integer branch = r.b.jb;
   const integer e = r.e;
   const ArrayRef<real, 2> stored = upstream ? f.JOIN_UPSTREAM_FLOW : f.JOIN_DOWNSTREAM_FLOW;
   const real sign = upstream ? -1.0 : 1.0;
-  const integer last_whole = upstream ? r.inner.bottom : r.inner.bottom - 1;
+  const integer last_whole = upstream ? bottom : bottom - 1;
   // The column the water of flow qp comes from.
   auto upwind = [&](real qp) {
     if (upstream) return qp >= 0.0 ? e - 1 : e;
@@ -127,9 +128,8 @@ void join_sources(Run& run, bool upstream, const ArrayRef<real, 2>& values, cons
   };
   auto add = [&](integer p, real value, real qp) { sources(p, r.h) += sign * value * qp; };
 
-  join::Walk w(r.outer, r.inner, r.first_top);
-  integer p = r.outer.top;
-  for (; p <= r.outer.bottom; ++p) {
+  integer p = outer.top;
+  for (; p <= outer.bottom; ++p) {
     if (!w.inner_left()) break;
     const real qp = stored(p, branch);
     const integer column = upwind(qp);
@@ -137,16 +137,16 @@ void join_sources(Run& run, bool upstream, const ArrayRef<real, 2>& values, cons
       real weight = 0.0;
       real sum = 0.0;
       w.take_layers(p, last_whole, [&](integer q, real dz) {
-        const real wq = q == kt && p == r.outer.top ? s.SURFACE_CELL_WORK_B(e) : dz * s.WIDTH(q, e);
+        const real wq = q == r.b.kt && p == outer.top ? s.SURFACE_CELL_WORK_B(e) : dz * s.WIDTH(q, e);
         weight += wq;
         sum += wq * values(q, column);
       });
       const integer q = w.q;
-      const integer matching = std::min(q, r.inner.bottom);
-      const real ws = q <= r.inner.bottom ? w.share(p) * s.WIDTH(q, e) : 0.0;
+      const integer matching = std::min(q, bottom);
+      const real ws = q <= bottom ? w.share(p) * s.WIDTH(q, e) : 0.0;
       const real total = ws + weight;
       add(p, total > 0.0 ? (ws * values(matching, column) + sum) / total : values(matching, column), qp);
-      if (upstream ? q > r.inner.bottom : q >= r.inner.bottom) {
+      if (upstream ? q > bottom : q >= bottom) {
         ++p;
         break;
       }
@@ -157,10 +157,10 @@ void join_sources(Run& run, bool upstream, const ArrayRef<real, 2>& values, cons
     w.next(p);
   }
 
-  const integer bottom = std::min(w.q, r.inner.bottom);
-  for (; p <= r.outer.bottom; ++p) {
+  const integer last = std::min(w.q, bottom);
+  for (; p <= outer.bottom; ++p) {
     const real qp = stored(p, branch);
-    if (qp != 0.0) add(p, values(bottom, upwind(qp)), qp);
+    if (qp != 0.0) add(p, values(last, upwind(qp)), qp);
   }
 }
 

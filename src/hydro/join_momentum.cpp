@@ -27,46 +27,43 @@ namespace kv::hydro {
 
 namespace {
 
-// The end of the joined branch whose water enters: its end segment, the
-// column whose downstream face is the end face, the stored layer volumes and
-// the segment whose bottom layer bounds the walk.
-struct JoinedEndFace {
-  integer end_segment;
-  integer face_column;
-  ArrayRef<real, 2> volumes;
-  integer bound_segment;
-  ArrayRef<real, 1> outer_faces;
-  ArrayRef<real, 1> inner_faces;
-  real shift;  // from the end segment's centre to its end face
-};
-
-void junction_inflow(Run& run, const join::Joined& j, const JoinedEndFace& e) {
+// The junction inflow of joined branch j's upstream or downstream end at the
+// current segment.
+void junction_inflow(Run& run, bool upstream) {
   ModelState& s = run.state;
+  JoinFamily& f = join_family(run);
+  const join::Joined j = join::of_branch(s, s.JOIN_BRANCH_INDEX);
+  if (j.waterbody == 0) return;
   const integer i = s.SEGMENT_INDEX;
   const integer kt = s.SURFACE_LAYER;
   const integer jb = j.branch;
-  const join::Column outer = join::column(e.outer_faces, s, i, kt, 0.0);
-  const join::Column inner = join::column(e.inner_faces, s, e.end_segment, j.kt, e.shift);
-  join::Walk w(outer, inner, join::surface_elevation(s, j.kt, e.end_segment, jb, e.shift));
+  // The joined branch's end segment e and the column whose downstream face is
+  // its end face: upstream CUS and CUS - 1, downstream the last segment
+  // itself. The walk is bounded by the bottom of the segment after e.
+  const integer e = upstream ? s.CUS(jb) : s.BR_DOWNSTREAM_SEGMENT(jb);
+  const integer face_column = upstream ? e - 1 : e;
+  const Array<real, 2>& volumes = upstream ? s.UPSTREAM_LAYER_VOLUME : s.DOWNSTREAM_LAYER_VOLUME;
+  const real shift = (upstream ? 1.0 : -1.0) * join::half_drop(s, jb, e);
+  join::Walk w = join::match(s, {i, kt, 0.0, upstream ? f.JOIN_FACE_ELEVATION_A : f.JOIN_FACE_ELEVATION_B},
+                             {e, j.kt, shift, upstream ? f.JOIN_FACE_ELEVATION_B : f.JOIN_FACE_ELEVATION_A},
+                             join::surface_elevation(s, j.kt, e, jb, shift));
 
   const real along = std::cos(s.JUNCTION_ANGLE);
   const real side = std::sin(s.JUNCTION_ANGLE);
   const real length = s.SEGMENT_LENGTH(i);
-  const integer bound_bottom = s.BOTTOM_LAYER(e.bound_segment);
+  const integer bound_bottom = s.BOTTOM_LAYER(join::next_segment(s, e));
   auto area = [&](integer q) {
-    return q == j.kt ? s.SEGMENT_WORK_G(e.face_column) : s.CELL_FACE_AREA(q, e.face_column);
+    return q == j.kt ? s.SEGMENT_WORK_G(face_column) : s.CELL_FACE_AREA(q, face_column);
   };
-  auto height = [&](integer q) {
-    return q == j.kt ? s.SURFACE_CELL_WORK_A(e.end_segment) : s.LAYER_HEIGHT(q, j.waterbody);
-  };
-  auto velocity = [&](integer q) { return s.HORIZONTAL_VELOCITY(q, e.face_column); };
-  auto flow = [&](integer q) { return e.volumes(q, jb) / s.DLT; };
+  auto height = [&](integer q) { return q == j.kt ? s.SURFACE_CELL_WORK_A(e) : s.LAYER_HEIGHT(q, j.waterbody); };
+  auto velocity = [&](integer q) { return s.HORIZONTAL_VELOCITY(q, face_column); };
+  auto flow = [&](integer q) { return volumes(q, jb) / s.DLT; };
   auto add = [&](integer p, real u, real q) {
     s.CELL_INFLOW_MOMENTUM(p, i) += std::fabs(along * u * q) / length;
     s.CELL_INFLOW(p, i) += std::fabs(q * side);
   };
 
-  for (integer p = kt; p <= outer.bottom; ++p) {
+  for (integer p = kt; p <= w.outer().bottom; ++p) {
     if (!w.inner_left()) return;
     const real ap = p == kt ? s.SEGMENT_WORK_G(i) : s.CELL_FACE_AREA(p, i);
     if (w.spanning(p)) {
@@ -95,26 +92,7 @@ void junction_inflow(Run& run, const join::Joined& j, const JoinedEndFace& e) {
 
 }  // namespace
 
-void interpolate_upstream_join_momentum(Run& run) {
-  ModelState& s = run.state;
-  JoinFamily& f = join_family(run);
-  const join::Joined j = join::of_branch(s, s.JOIN_BRANCH_INDEX);
-  if (j.waterbody == 0) return;
-  const integer cj = s.CUS(j.branch);
-  junction_inflow(run, j,
-                  {cj, cj - 1, s.UPSTREAM_LAYER_VOLUME, cj + 1, f.JOIN_FACE_ELEVATION_A, f.JOIN_FACE_ELEVATION_B,
-                   join::half_drop(s, j.branch, cj)});
-}
-
-void interpolate_downstream_join_momentum(Run& run) {
-  ModelState& s = run.state;
-  JoinFamily& f = join_family(run);
-  const join::Joined j = join::of_branch(s, s.JOIN_BRANCH_INDEX);
-  if (j.waterbody == 0) return;
-  const integer dj = s.BR_DOWNSTREAM_SEGMENT(j.branch);
-  junction_inflow(run, j,
-                  {dj, dj, s.DOWNSTREAM_LAYER_VOLUME, dj + 1, f.JOIN_FACE_ELEVATION_B, f.JOIN_FACE_ELEVATION_A,
-                   -join::half_drop(s, j.branch, dj)});
-}
+void interpolate_upstream_join_momentum(Run& run) { junction_inflow(run, true); }
+void interpolate_downstream_join_momentum(Run& run) { junction_inflow(run, false); }
 
 }  // namespace kv::hydro

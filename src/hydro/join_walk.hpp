@@ -32,6 +32,10 @@ Joined locate(ModelState& s, integer h);
 // Branch jb given: its waterbody and surface layer.
 Joined of_branch(const ModelState& s, integer jb);
 
+// The segment after i, within the grid (a branch with no active segment has
+// its CUS at the boundary segment after its last one).
+inline integer next_segment(const ModelState& s, integer i) { return std::min(i + 1, s.SEGMENT_COUNT); }
+
 // Half the bed drop across segment i seen from branch b, m.
 inline real half_drop(const ModelState& s, integer b, integer i) {
   return s.BRANCH_SIN_ANGLE(b) * s.SEGMENT_LENGTH(i) * 0.5;
@@ -55,11 +59,22 @@ struct Column {
 // bottom layer (within the grid), each shifted by `shift`.
 Column column(const ArrayRef<real, 1>& faces, const ModelState& s, integer i, integer kt, real shift);
 
+// One side of a join: segment i with surface layer kt, its faces shifted by
+// `shift` (m) and held in `faces`.
+struct Side {
+  integer i;
+  integer kt;
+  real shift;
+  ArrayRef<real, 1> faces;
+};
+
 class Walk {
  public:
   Walk(const Column& outer, const Column& inner, real first_top)
       : q(inner.top), top(first_top), outer_(outer), inner_(inner) {}
 
+  const Column& outer() const { return outer_; }
+  const Column& inner() const { return inner_; }
   real ep(integer k) const { return outer_.faces(k); }
   real eq(integer k) const { return inner_.faces(k); }
 
@@ -99,5 +114,11 @@ class Walk {
   Column outer_;
   Column inner_;
 };
+
+// The walk of a join: forms the faces of both sides and starts at first_top.
+inline Walk match(const ModelState& s, const Side& outer, const Side& inner, real first_top) {
+  return Walk(column(outer.faces, s, outer.i, outer.kt, outer.shift),
+              column(inner.faces, s, inner.i, inner.kt, inner.shift), first_top);
+}
 
 }  // namespace kv::hydro::join

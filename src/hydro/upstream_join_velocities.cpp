@@ -16,6 +16,7 @@
 // JOIN_BRANCH_INDEX.
 #include <algorithm>
 
+#include "hydro/branch_range.hpp"
 #include "hydro/join_walk.hpp"
 
 namespace kv::hydro {
@@ -23,31 +24,32 @@ namespace kv::hydro {
 void upstream_join_velocities(Run& run) {
   ModelState& s = run.state;
   JoinFamily& f = join_family(run);
-  const integer branch = s.BRANCH_INDEX;
-  const integer kt = s.SURFACE_LAYER;
-  const integer c = s.BRANCH_FIRST_SEGMENT;
+  const BranchRange r = current_branch(s);
+  const integer c = r.cus;
   const integer bc = c - 1;
-  const integer h = s.UP_HEAD_SEGMENT(branch);
+  const integer h = s.UP_HEAD_SEGMENT(r.jb);
   const join::Joined j = join::locate(s, h);
   if (j.branch == 0) return;
 
   const real head_shift = -join::half_drop(s, j.branch, h);
-  const join::Column inner = join::column(f.JOIN_FACE_ELEVATION_A, s, h, j.kt, head_shift);
-  const join::Column outer = join::column(f.JOIN_FACE_ELEVATION_B, s, c, kt, join::half_drop(s, branch, c));
-  join::Walk w(outer, inner, join::surface_elevation(s, j.kt, h, j.branch, head_shift));
+  join::Walk w = join::match(s, {c, r.kt, join::half_drop(s, r.jb, c), f.JOIN_FACE_ELEVATION_B},
+                             {h, j.kt, head_shift, f.JOIN_FACE_ELEVATION_A},
+                             join::surface_elevation(s, j.kt, h, j.branch, head_shift));
+  const join::Column& outer = w.outer();
+  const join::Column& inner = w.inner();
   const real head_surface = w.top;
 
   auto& u = s.HORIZONTAL_VELOCITY;
   auto height = [&](integer q) { return s.LAYER_HEIGHT(q, j.waterbody); };
   auto flow = [&](integer q) { return u(q, h) * s.CELL_FACE_AREA(q, h); };
 
-  for (integer p = kt; p <= outer.bottom; ++p) {
+  for (integer p = r.kt; p <= outer.bottom; ++p) {
     if (!w.inner_left()) return;
-    const real ap = p == kt ? s.SEGMENT_WORK_G(bc) : s.CELL_FACE_AREA(p, bc);
+    const real ap = p == r.kt ? s.SEGMENT_WORK_G(bc) : s.CELL_FACE_AREA(p, bc);
     if (w.spanning(p)) {
       real sum = 0.0;
       w.take_layers(p, inner.bottom - 1, [&](integer q, real dz) {
-        if (q == j.kt && p == kt) {
+        if (q == j.kt && p == r.kt) {
           sum += u(q, h) * s.SEGMENT_WORK_G(h);
         } else if (q == j.kt) {
           sum += dz * u(q, h) * s.SEGMENT_WORK_F(h) / s.SURFACE_CELL_WORK_A(h);
