@@ -324,9 +324,11 @@ real overlap_width(const ModelState& s, Index jw, Index jb, Index k, Index p, In
       b = sum / s.LAYER_HEIGHT(k, jw);
     }
   }
-  // Layer 1 has no layer above it to copy from and keeps what it has.
+  // Layer 1 has no layer above it to copy from and keeps what it has. The
+  // other segment's grid bottom is compared with this layer's top at the
+  // shared face, as every elevation above.
   if (k > 1) {
-    if (s.LAYER_ELEVATION(kmx, hs) > s.LAYER_ELEVATION(k, p)) b = s.WIDTH(k - 1, q);
+    if (ebot(kmx - 1) > top) b = s.WIDTH(k - 1, q);
     if (b == 0.0) b = s.WIDTH(k - 1, q);
   }
   return b;
@@ -555,20 +557,29 @@ void initial_state_setup(Run& run) {
 
 namespace {
 
-// Boundary segment q beyond end segment p takes, from connected segment c of
-// another waterbody, the first of p's layers from the surface down whose top
-// lies at or below the top of c's bottom layer; p's own bottom layer when c
-// reaches at least as low; nothing when no layer qualifies.
-void bottom_layer_by_elevation(ModelState& s, integer kt, Index p, Index q, Index c) {
-  const real x = s.LAYER_ELEVATION(s.BOTTOM_LAYER(c), c);
-  const real y = s.LAYER_ELEVATION(s.BOTTOM_LAYER(p), p);
-  if (y >= x) {
+// Boundary segment q beyond end segment p of branch jb, whose connected
+// segment c lies in branch cb of another waterbody, every elevation taken at
+// the shared face (upstream: p's upstream face and c's downstream face;
+// mirrored downstream). q takes p's bottom layer when c reaches at least as
+// low; otherwise the first of p's layers from the surface down whose top lies
+// at or below the top of c's bottom layer, or the layer above it when that
+// one lies wholly below c's bottom (thicker layers than c's), down to the
+// surface layer at most; nothing when no layer qualifies.
+void bottom_layer_by_elevation(ModelState& s, integer kt, Index jb, Index p, Index q, Index cb, Index c,
+                               bool upstream) {
+  const real own_shift = (upstream ? 0.5 : -0.5) * s.BRANCH_SIN_ANGLE(jb) * s.SEGMENT_LENGTH(p);
+  const real other_shift = (upstream ? -0.5 : 0.5) * s.BRANCH_SIN_ANGLE(cb) * s.SEGMENT_LENGTH(c);
+  auto own_top = [&](Index k) { return s.LAYER_ELEVATION(k, p) + own_shift; };
+  const Index cb_layer = s.BOTTOM_LAYER(c);
+  const real x = s.LAYER_ELEVATION(cb_layer, c) + other_shift;
+  const real x_bottom = s.LAYER_ELEVATION(cb_layer + 1, c) + other_shift;
+  if (own_top(s.BOTTOM_LAYER(p)) >= x) {
     s.BOTTOM_LAYER(q) = s.BOTTOM_LAYER(p);
     return;
   }
   for (Index k = kt; k <= s.BOTTOM_LAYER(p); ++k) {
-    if (s.LAYER_ELEVATION(k, p) <= x) {
-      s.BOTTOM_LAYER(q) = static_cast<integer>(k);
+    if (own_top(k) <= x) {
+      s.BOTTOM_LAYER(q) = static_cast<integer>(k > kt && own_top(k) <= x_bottom ? k - 1 : k);
       return;
     }
   }
@@ -589,7 +600,7 @@ void internal_head_bottom_layers(ModelState& s, Index jw, Index jb) {
     if (bs <= ub && ub <= be) {
       s.BOTTOM_LAYER(c - 1) = std::min(s.BOTTOM_LAYER(su), s.BOTTOM_LAYER(c));
     } else {
-      bottom_layer_by_elevation(s, kt, c, c - 1, su);
+      bottom_layer_by_elevation(s, kt, jb, c, c - 1, ub, su, true);
     }
   }
   if (s.DN_HEAD_INTERNAL(jb)) {
@@ -598,7 +609,7 @@ void internal_head_bottom_layers(ModelState& s, Index jw, Index jb) {
     if (bs <= db && db <= be) {
       s.BOTTOM_LAYER(d + 1) = std::min(s.BOTTOM_LAYER(sd), s.BOTTOM_LAYER(d));
     } else {
-      bottom_layer_by_elevation(s, kt, d, d + 1, sd);
+      bottom_layer_by_elevation(s, kt, jb, d, d + 1, db, sd, false);
     }
   }
 }

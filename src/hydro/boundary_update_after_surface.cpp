@@ -22,6 +22,7 @@
 #include "hydro/branch_range.hpp"
 #include "hydro/hydrodynamics.hpp"
 #include "hydro/hydrostatic_pressure.hpp"
+#include "hydro/joins.hpp"
 #include "properties/water_density.hpp"
 #include "run/run.hpp"
 

@@ -23,7 +23,7 @@
 // of the active constituents, densities kg/m^3.
 #include <algorithm>
 
-#include "hydro/waterbody_joins.hpp"
+#include "hydro/joins.hpp"
 #include "properties/water_density.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"

@@ -54,13 +54,4 @@ void velocity_update(Run& run);
 // the face after the last segment from the outlet outflows per layer.
 void downstream_flow_boundary_velocities(Run& run);
 
-// Joins with branches of other waterbodies: empty named entries until the
-// joins are built. The two momentum entries add the joined branch's lateral
-// inflow and momentum at the current segment (SEGMENT_INDEX, JOIN_BRANCH_INDEX,
-// JUNCTION_ANGLE set); the velocity entry sets the upstream face of a branch
-// joined end to end with a branch of another waterbody.
-void interpolate_upstream_join_momentum(Run& run);
-void interpolate_downstream_join_momentum(Run& run);
-void upstream_join_velocities(Run& run);
-
 }  // namespace kv::hydro

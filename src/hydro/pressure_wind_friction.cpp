@@ -24,6 +24,7 @@
 #include "hydro/branch_range.hpp"
 #include "hydro/hydrodynamics.hpp"
 #include "hydro/hydrostatic_pressure.hpp"
+#include "hydro/joins.hpp"
 #include "run/run.hpp"
 #include "state/constants.hpp"
 

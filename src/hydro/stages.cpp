@@ -7,8 +7,6 @@
 
 namespace kv {
 
-void allocate_join_arrays(Run&) {}
-
 void pressure_wind_friction(Run&) {}
 void vertical_eddy_viscosity(Run&) {}
 void horizontal_momentum_explicit(Run&) {}
@@ -19,14 +17,5 @@ void layer_addition(Run&) {}
 void segment_addition(Run&) {}
 void layer_subtraction(Run&) {}
 void segment_subtraction(Run&) {}
-
-namespace hydro {
-
-// Joins with branches of other waterbodies, to be built with the joins.
-void interpolate_upstream_join_momentum(Run&) {}
-void interpolate_downstream_join_momentum(Run&) {}
-void upstream_join_velocities(Run&) {}
-
-}  // namespace hydro
 
 }  // namespace kv

@@ -1,10 +1,8 @@
-// Joins between waterbodies (see waterbody_joins.hpp). At start-up every
-// branch end that takes its head at, or is joined end to end to, a branch of
-// another waterbody stops the run through "kv.err", naming the branch and the
-// other waterbody: the exchange across such a join is not computed, and a run
-// without it would lose or invent the water that crosses the join.
-#include "hydro/waterbody_joins.hpp"
-
+// Joins between waterbodies at start-up: every branch end that takes its head
+// at, or is joined end to end to, a branch of another waterbody stops the run
+// through "kv.err", naming the branch and the other waterbody, until the
+// exchange across such a join (hydro/joins.hpp) is carried through the whole
+// step: a run without it would lose or invent the water that crosses the join.
 #include "io/record.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
@@ -46,14 +44,5 @@ void check_waterbody_joins(Run& run) {
     }
   }
 }
-
-namespace hydro {
-
-void interpolate_upstream_join_transport(Run&) {}
-void interpolate_downstream_join_transport(Run&) {}
-void distribute_upstream_join_flow(Run&) {}
-void distribute_downstream_join_flow(Run&) {}
-
-}  // namespace hydro
 
 }  // namespace kv

@@ -27,6 +27,7 @@ struct Run {
   std::unique_ptr<FamilyData> transport;
   // The stage the frame is running, named when an unexpected failure ends the run.
   const char* stage = "start-up";
+  std::unique_ptr<FamilyData> joins;
 
   Run() = default;
   Run(const Run&) = delete;

@@ -112,6 +112,9 @@ void reject_step(Run& run) {
   copy_whole(s.SEGMENT_RESTART_REAL_B, s.SEGMENT_WORK_C);
   copy_whole(s.SEGMENT_RESTART_REAL_A, s.SEGMENT_WORK_B);
   copy_whole(s.SEGMENT_WORK_E, s.SURFACE_FACE_THICKNESS);
+  // The surface cells' face areas of the new level, which the joins read at
+  // a partner's segment before the repeated step has formed them again.
+  copy_whole(s.SEGMENT_WORK_G, s.SEGMENT_WORK_F);
   s.CELL_SOURCE_FLOW.fill(0.0);
   s.BOTTOM_FRICTION_TERM.fill(0.0);
 

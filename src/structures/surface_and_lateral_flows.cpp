@@ -18,7 +18,7 @@
 // volumes through the end faces m^3 over DLT s.
 #include <algorithm>
 
-#include "hydro/waterbody_joins.hpp"
+#include "hydro/joins.hpp"
 #include "run/run.hpp"
 #include "structures/boundary_flows.hpp"
 #include "structures/selective_withdrawal.hpp"

@@ -688,6 +688,60 @@ TEST(InitialGeometry, InternalHeadsAcrossWaterbodies) {
   }
 }
 
+// A sloped branch (waterbody 1: 1 m layers, sine 0.6, cosine 0.8, 10 m
+// segments) whose upstream end takes its head at segment 8 of a level
+// waterbody of 2 m layers. At the shared face, the upstream face of segment 2,
+// the layer tops stand half the bed drop (3 m) above the segment centre:
+// centre tops 116, 115.2, 114.4, 113.6, 112.8, 112 m, face tops 119 .. 115 m;
+// the head segment's tops are 124, 122, 120, 118, 116, 114 m, its bottom
+// layer 5 (116 .. 114 m).
+// - Bottom layer of the boundary segment 1: the top of segment 2's bottom
+//   layer 4 at the face, 116.6 m, lies above the top of the head's bottom
+//   layer, 116 m, so the boundary takes layer 4 (at the centre, 113.6 m, it
+//   would have searched and taken layer 3, whose face reaches only 116.6 m).
+// - Width of layer 4 of segment 1: its face span 116.6 .. 115.8 m overlaps
+//   head layer 4 (20 m wide) by 0.6 m and layer 5 (30 m) by 0.2 m: 18 m. The
+//   head's grid bottom, 114 m, lies below that face top (at the centre it
+//   lies above the top 113.6 m and the width would be copied from layer 3).
+TEST(InitialGeometry, SlopedJoinAcrossWaterbodiesComparesAtTheFace) {
+  auto run = zeroed_run({.waterbodies = 2, .branches = 2, .segments = 10, .layers = 6});
+  ModelState& s = run->state;
+  waterbody(s, 1, 1, 1, 100.0, {1, 1, 1, 1, 1, 1}, false);
+  waterbody(s, 2, 2, 2, 114.0, {2, 2, 2, 2, 2, 2});
+  s.WATERBODY_GEOMETRY_INDEX(1) = 1;
+  level_branch(s, 1, 2, 4, 1);
+  s.BRANCH_SLOPE(1) = 0.75;
+  s.BRANCH_SIN_ANGLE(1) = 0.6;
+  s.BRANCH_COS_ANGLE(1) = 0.8;
+  level_branch(s, 2, 7, 9, 1);
+  s.UP_HEAD_SEGMENT(1) = 8;
+  s.UP_HEAD(1) = true;
+  s.UP_HEAD_INTERNAL(1) = true;
+  // Surfaces 0.75 m along the layers above the top of layer 3 in waterbody 1,
+  // 1 m above the top of layer 4 in waterbody 2.
+  const real elws[] = {121.0, 115.0, 109.0, 103.0, 103.0};
+  for (Index i = 1; i <= 10; ++i) {
+    s.SEGMENT_LENGTH(i) = 10.0;
+    s.ELWS(i) = i <= 5 ? elws[i - 1] : 119.0;
+    if (i <= 5) {
+      set_column(s.WIDTH, i, {0, 10, 10, 10, 0, 0});
+    } else {
+      set_column(s.WIDTH, i, {0, 20, 20, 20, 30, 0});
+    }
+  }
+  initial_state_setup(*run);
+
+  EXPECT_NEAR(s.LAYER_ELEVATION(4, 2), 113.6, 1e-9);
+  EXPECT_EQ(s.KT(1), 3);
+  EXPECT_EQ(s.KT(2), 4);
+  EXPECT_EQ(s.BOTTOM_LAYER(8), 5);
+  EXPECT_EQ(s.BOTTOM_LAYER(1), 4);
+  EXPECT_EQ(s.FACE_BOTTOM_LAYER(1), 4);
+  EXPECT_NEAR(s.WIDTH(4, 1), 18.0, 1e-9);
+  // Layer 3 (face 117.4 .. 116.6 m) lies within head layer 4.
+  EXPECT_DOUBLE_EQ(s.WIDTH(3, 1), 20.0);
+}
+
 // ---- bottom layers at internal-head branch ends -----------------------------
 //
 // Waterbody 1 holds branches 1 (segments 2..4) and 2 (7..9), waterbody 2
@@ -805,6 +859,31 @@ TEST(InternalHeadBottomLayers, Cases) {
          s.LAYER_ELEVATION(8, 4) = kNaN;
        },
        {{5, 5}}},
+      {"other waterbody, thicker end layers: never a layer wholly below the connected bottom",
+       [&](ModelState& s) {
+         downstream_to(s, 13, 3);
+         s.BOTTOM_LAYER(13) = 5;  // 95 .. 94 m
+         // Segment 4's layers 3 m thick: tops 100, 97, 94, 91, ...
+         for (Index k = 1; k <= 10; ++k) s.LAYER_ELEVATION(k, 4) = 103.0 - 3.0 * static_cast<real>(k);
+         // Layer 3 is the first top at or below 95 m, but it lies wholly
+         // below 94 m: layer 2 (97 .. 94 m) is the deepest that reaches.
+       },
+       {{5, 2}}},
+      {"other waterbody, sloped: both tops taken at the shared face",
+       [&](ModelState& s) {
+         downstream_to(s, 13, 3);
+         s.BOTTOM_LAYER(13) = 5;
+         s.BOTTOM_LAYER(4) = 8;
+         // Half drops of 1 m: segment 4's downstream face 1 m below its
+         // centre, segment 13's upstream face 1 m above: the connected bottom
+         // layer's top at 96 m, its bottom at 95 m; the first of segment 4's
+         // tops (99 - K m at the face) at or below 96 m is layer 3's.
+         s.BRANCH_SIN_ANGLE(1) = 0.1;
+         s.BRANCH_SIN_ANGLE(3) = 0.1;
+         s.SEGMENT_LENGTH(4) = 20.0;
+         s.SEGMENT_LENGTH(13) = 20.0;
+       },
+       {{5, 3}}},
       {"upstream end in another waterbody",
        [&](ModelState& s) {
          upstream_to(s, 13, 3);

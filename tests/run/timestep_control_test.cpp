@@ -178,6 +178,8 @@ void fill_step_start_copies(ModelState& s) {
   fill_pattern(s.SEGMENT_RESTART_REAL_B, 19.7);
   fill_pattern(s.SEGMENT_RESTART_REAL_A, 1.9);
   fill_pattern(s.SEGMENT_WORK_E, 1.45);
+  // The step-start surface-cell face areas, which SEGMENT_WORK_F returns to.
+  fill_pattern(s.SEGMENT_WORK_G, 24.5);
 }
 
 void expect_restored(const ModelState& s) {
@@ -189,6 +191,7 @@ void expect_restored(const ModelState& s) {
   EXPECT_EQ(bytes_of(s.SEGMENT_WORK_C), bytes_of(s.SEGMENT_RESTART_REAL_B));
   EXPECT_EQ(bytes_of(s.SEGMENT_WORK_B), bytes_of(s.SEGMENT_RESTART_REAL_A));
   EXPECT_EQ(bytes_of(s.SURFACE_FACE_THICKNESS), bytes_of(s.SEGMENT_WORK_E));
+  EXPECT_EQ(bytes_of(s.SEGMENT_WORK_F), bytes_of(s.SEGMENT_WORK_G));
 }
 
 // A step of 100 s against a limiting cell of 60 s (fraction 0.9).
