@@ -1,8 +1,8 @@
-// Stages of the time loop's hydrodynamics and moving surface still to be
-// built or wired. The six stages of the two hydrodynamic passes have their
-// routines in this folder (hydro/hydrodynamics.hpp); they are called from
-// here once the boundary-flow stage sets the current position and the
-// branch inflows and outlet flows they read.
+// Stages of the time loop's hydrodynamics still to be wired. The six stages
+// of the two hydrodynamic passes have their routines in this folder
+// (hydro/hydrodynamics.hpp); they are called from here once the
+// boundary-flow stage sets the current position and the branch inflows and
+// outlet flows they read.
 #include "hydro/hydrodynamics.hpp"
 #include "run/stages.hpp"
 
@@ -20,10 +20,6 @@ void horizontal_momentum_explicit(Run&) {}
 void water_surface_solution(Run&) {}
 void boundary_update_after_surface(Run&) {}
 void velocity_update(Run&) {}
-void layer_addition(Run&) {}
-void segment_addition(Run&) {}
-void layer_subtraction(Run&) {}
-void segment_subtraction(Run&) {}
 
 namespace hydro {
 

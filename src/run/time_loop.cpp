@@ -54,10 +54,7 @@ void time_loop(Run& run) {
       constituent_transport(run);
       if (s.DERIVED_ON) derived_constituents(run);
     }
-    layer_addition(run);
-    segment_addition(run);
-    layer_subtraction(run);
-    segment_subtraction(run);
+    layer_and_segment_changes(run);
     balance_accumulation(run);
     end_of_step_update(run);
 
