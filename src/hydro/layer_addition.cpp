@@ -236,12 +236,7 @@ void add_segments(Run& run, integer first) {
     s.HORIZONTAL_VELOCITY(k, cus - 1) = 0.0;
     s.RESTART_CELL_FIELD_1(k, cus - 1) = 0.0;
   }
-  // The transport starts the new upstream face from nothing.
-  for (integer k = 1; k <= s.LAYER_COUNT; ++k) s.HORIZONTAL_TRANSPORT_FLUX(k, first - 1) = 0.0;
-
-  s.CUS(jb) = first;
-  s.BRANCH_FIRST_SEGMENT = first;
-  if (s.UP_HEAD(jb)) head_column(run);
+  move_upstream_end(run, first);
 }
 
 }  // namespace

@@ -240,18 +240,8 @@ void segment_subtraction(Run& run, integer first) {
     s.FACE_AREA_OVER_DENSITY(i) = 0.0;
     s.FACE_MOMENTUM_SUM(i) = 0.0;
   }
-  // The transport starts the new upstream face from nothing.
-  for (integer k = 1; k <= s.LAYER_COUNT; ++k) s.HORIZONTAL_TRANSPORT_FLUX(k, first - 1) = 0.0;
-
-  s.CUS(jb) = first;
-  s.BRANCH_FIRST_SEGMENT = first;
   // The last removed column is the branch's new upstream boundary column.
-  if (s.UP_HEAD(jb)) {
-    head_column(run);
-  } else {
-    boundary_column_surface(s, first - 1);
-    s.SEGMENT_WORK_F(first - 1) = 0.5 * (s.SEGMENT_WORK_D(first - 1) + s.SEGMENT_WORK_D(first));
-  }
+  move_upstream_end(run, first);
 }
 
 void layer_subtraction(Run& run) {

@@ -99,6 +99,10 @@ void boundary_column_surface(ModelState& s, integer i) {
   layer_depths(s, i);
 }
 
+namespace {
+
+// The column before the first segment of a head upstream end, as the
+// start-up builds it (see move_upstream_end).
 void head_column(Run& run) {
   ModelState& s = run.state;
   const integer jw = s.WATERBODY_INDEX;
@@ -122,8 +126,21 @@ void head_column(Run& run) {
   if (h >= us)
     for (integer k = s.SEGMENT_AUX_INTEGER(h) + 1; k <= s.LAYER_COUNT; ++k) s.WIDTH(k, h) = s.WIDTH(k, cus);
   column_geometry(s, jw, h, h >= us ? h - 1 : h, h);
+}
+
+}  // namespace
+
+void move_upstream_end(Run& run, integer first) {
+  ModelState& s = run.state;
+  const integer jb = s.BRANCH_INDEX;
+  const integer h = first - 1;
+  // The transport starts the new upstream face from nothing.
+  for (integer k = 1; k <= s.LAYER_COUNT; ++k) s.HORIZONTAL_TRANSPORT_FLUX(k, h) = 0.0;
+  s.CUS(jb) = first;
+  s.BRANCH_FIRST_SEGMENT = first;
+  if (s.UP_HEAD(jb)) head_column(run);
   boundary_column_surface(s, h);
-  s.SEGMENT_WORK_F(h) = 0.5 * (s.SEGMENT_WORK_D(h) + s.SEGMENT_WORK_D(cus));
+  s.SEGMENT_WORK_F(h) = 0.5 * (s.SEGMENT_WORK_D(h) + s.SEGMENT_WORK_D(first));
 }
 
 void boundary_column_geometry(ModelState& s, integer i) {

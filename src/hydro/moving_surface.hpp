@@ -95,12 +95,14 @@ real surface_cell_area(const ModelState& s, integer i);
 // width, volume and the layer depths.
 void boundary_column_surface(ModelState& s, integer i);
 
-// The first-segment index of an upstream head end moved to CUS of the
-// current branch: the column CUS - 1 gets its bottom layer as the start-up
-// gives it (CUS's at an external head, by the connection rule at an internal
-// one), the face bottom layer to CUS, CUS's widths below its own bottom when
-// it is a segment of the branch, and its cell, face and surface-cell values.
-void head_column(Run& run);
+// CUS of the current branch moved to `first`: the new upstream face starts
+// without transport flux, and the new boundary column first - 1 gets its
+// surface cell from its Z and the surface face to `first`. Under an upstream
+// head that column is first set up as the start-up sets it: its bottom layer
+// (CUS's at an external head, by the connection rule at an internal one),
+// the face bottom layer to CUS, CUS's widths below its own bottom when it is
+// a segment of the branch, and its cell and face geometry.
+void move_upstream_end(Run& run, integer first);
 
 // The cell and face geometry of boundary column i (outside CUS..DS of the
 // current branch) from the widths it holds, after its bottom layer has been

@@ -57,19 +57,12 @@ class Diagnostics {
   void normal_end();
 
  private:
-  class WarningSink final : public LineOutput {
+  // "kv.wrn" as a line sink that writes each line through `Write`.
+  template <void (Diagnostics::*Write)(std::string_view)>
+  class WarningFileSink final : public LineOutput {
    public:
-    explicit WarningSink(Diagnostics& owner) : owner_(owner) {}
-    void write_line(std::string_view line) override { owner_.warning_line(line); }
-
-   private:
-    Diagnostics& owner_;
-  };
-
-  class NoticeSink final : public LineOutput {
-   public:
-    explicit NoticeSink(Diagnostics& owner) : owner_(owner) {}
-    void write_line(std::string_view line) override { owner_.notice_line(line); }
+    explicit WarningFileSink(Diagnostics& owner) : owner_(owner) {}
+    void write_line(std::string_view line) override { (owner_.*Write)(line); }
 
    private:
     Diagnostics& owner_;
@@ -79,8 +72,8 @@ class Diagnostics {
 
   UnitRegistry& units_;
   bool& warning_written_;
-  WarningSink warning_sink_;
-  NoticeSink notice_sink_;
+  WarningFileSink<&Diagnostics::warning_line> warning_sink_;
+  WarningFileSink<&Diagnostics::notice_line> notice_sink_;
 };
 
 }  // namespace kv::io

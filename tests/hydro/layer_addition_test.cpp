@@ -26,30 +26,13 @@ namespace {
 using kvtest::BranchSpec;
 using kvtest::SurfaceBranch;
 
-// Four segments 2..5 of 800 m between boundary segments 1 and 6, eight
-// layers of 1 m over 100 m (layer 4 tops at 104 m), widths 30 + 4i - 3k m;
-// the surface at 104.5 m gives KT = 4 and Z = -0.5.
-BranchSpec sloped_widths_branch() {
-  BranchSpec spec;
-  spec.segments = 4;
-  spec.layers = 8;
-  spec.length = 800.0;
-  spec.surface = 104.5;
-  spec.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
-  spec.up_head = true;
-  spec.dn_head = true;
-  spec.epiphyton_groups = 1;
-  return spec;
-}
-
+// The branch of widths varying by layer and segment, heads at both ends
+// (moving_surface_fixture.hpp): KT = 4.
 TEST(LayerAddition, NewSurfaceCellTakesTheCellBelowAndKeepsEveryColumn) {
-  SurfaceBranch g("add_layer", sloped_widths_branch());
+  SurfaceBranch g("add_layer", kvtest::varied_widths_branch());
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 4);
-  g.activate_dissolved_solids();
-  g.open_snapshot();
-  s.JDAY = 3.5;
-  s.NIT = 12;
+  g.recorded_step();
   s.HORIZONTAL_DIFFUSIVITY(1) = 1.0;
   // 0.91 .. 0.96 m above the top of layer 4: past 0.85 of layer 3's 1 m.
   g.set_surface([](int i) { return -0.9 - 0.01 * i; });
@@ -156,35 +139,14 @@ TEST(LayerAddition, NewSurfaceCellTakesTheCellBelowAndKeepsEveryColumn) {
   EXPECT_FALSE(g.dir().exists("kv.wrn"));
 }
 
-// A level branch whose upstream end moves: segments 2..7 of 500 m, ten layers
-// of 1 m over 100 m (layer 5 tops at 105 m), bottom layers 4 (segment 2), 6
-// (segment 3) and 9 (segments 4..7), 20 + i m wide; a segment needs three
-// layers. The surface at 105.5 m gives KT = 5, segments 2 and 3 too shallow:
-// CUS = 4.
-BranchSpec moving_end_branch(bool up_head) {
-  BranchSpec spec;
-  spec.segments = 6;
-  spec.layers = 10;
-  spec.length = 500.0;
-  spec.surface = 105.5;
-  spec.min_layers = 3;
-  spec.up_head = up_head;
-  spec.widths = [](int k, int i) {
-    const int kb = i <= 2 ? 4 : i == 3 ? 6 : 9;
-    return k <= kb ? 20.0 + i : 0.0;
-  };
-  return spec;
-}
-
+// The branch with a moving upstream end (moving_surface_fixture.hpp), its
+// surface at 105.5 m: KT = 5, segments 2 and 3 too shallow, CUS = 4.
 TEST(SegmentAddition, JoinWithTheFirstSegmentsValuesLayerByLayer) {
-  SurfaceBranch g("add_segment", moving_end_branch(false));
+  SurfaceBranch g("add_segment", kvtest::moving_end_branch(105.5, false));
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 5);
   ASSERT_EQ(s.CUS(1), 4);
-  g.activate_dissolved_solids();
-  g.open_snapshot();
-  s.JDAY = 3.5;
-  s.NIT = 12;
+  g.recorded_step();
   s.HORIZONTAL_DIFFUSIVITY(1) = 1.0;
   for (int k = 1; k <= 10; ++k) {
     s.T2(k, 4) = 8.0 + 0.5 * k;
@@ -196,6 +158,10 @@ TEST(SegmentAddition, JoinWithTheFirstSegmentsValuesLayerByLayer) {
   }
   s.ICETH(4) = 0.2;
   s.ICE_COVERED(4) = true;
+  // Segment 3 is shaded by the model: with the sun below the horizon, wholly.
+  s.DYNAMIC_SHADE(3) = true;
+  s.SHADE(3) = 0.7;
+  s.SUN_ALTITUDE(1) = -5.0;
   g.set_level_surface(-0.9);
   const auto before = g.balance_gaps();
   const double z4 = s.Z(4);
@@ -231,6 +197,7 @@ TEST(SegmentAddition, JoinWithTheFirstSegmentsValuesLayerByLayer) {
   EXPECT_EQ(s.RESTART_CELL_FIELD_3(5, 3), 1e-4 * 5);
   EXPECT_EQ(s.ICETH(3), 0.2);
   EXPECT_TRUE(s.ICE_COVERED(3));
+  EXPECT_EQ(s.SHADE(3), 0.0);
   // The added segment and the new boundary column 2 take segment 4's surface.
   for (int i = 2; i <= 3; ++i) {
     EXPECT_EQ(s.Z(i), z4 + 1.0) << i;
@@ -265,7 +232,7 @@ TEST(SegmentAddition, JoinWithTheFirstSegmentsValuesLayerByLayer) {
 // the new head column 2 takes its bottom and, below its own bottom 4, its
 // widths: 23 m in layers 5..6, 24 m below.
 TEST(SegmentAddition, NewHeadColumnHasTheWidthsOfTheColumnItBounds) {
-  SurfaceBranch g("add_segment_head", moving_end_branch(true));
+  SurfaceBranch g("add_segment_head", kvtest::moving_end_branch(105.5, true));
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.CUS(1), 4);
   ASSERT_EQ(s.BOTTOM_LAYER(3), 9);

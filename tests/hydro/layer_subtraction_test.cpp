@@ -31,30 +31,13 @@ namespace {
 using kvtest::BranchSpec;
 using kvtest::SurfaceBranch;
 
-// Four segments 2..5 of 800 m, eight layers of 1 m over 100 m (layer 4 tops
-// at 104 m, layer 5 at 103 m), widths 30 + 4i - 3k m, heads at both ends; the
-// surface at 104.5 m gives KT = 4.
-BranchSpec varied_branch() {
-  BranchSpec spec;
-  spec.segments = 4;
-  spec.layers = 8;
-  spec.length = 800.0;
-  spec.surface = 104.5;
-  spec.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
-  spec.up_head = true;
-  spec.dn_head = true;
-  spec.epiphyton_groups = 1;
-  return spec;
-}
-
+// The branch of widths varying by layer and segment, heads at both ends
+// (moving_surface_fixture.hpp): KT = 4.
 TEST(LayerSubtraction, MergedCellIsTheAreaWeightedMeanOfTheTwo) {
-  SurfaceBranch g("subtract_layer", varied_branch());
+  SurfaceBranch g("subtract_layer", kvtest::varied_widths_branch());
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 4);
-  g.activate_dissolved_solids();
-  g.open_snapshot();
-  s.JDAY = 3.5;
-  s.NIT = 12;
+  g.recorded_step();
   // 0.71 .. 0.76 m below the top of layer 4: past 0.6 of its 1 m.
   g.set_surface([](int i) { return 0.7 + 0.01 * i; });
   for (int i = 1; i <= 6; ++i) {
@@ -145,34 +128,14 @@ TEST(LayerSubtraction, MergedCellIsTheAreaWeightedMeanOfTheTwo) {
             (std::vector<std::string>{"", " *************Subtract layer 4 at Julian day = 3.500 NIT = 12"}));
 }
 
-// A level branch whose upstream end moves: segments 2..7 of 500 m, ten
-// layers of 1 m over 100 m (layer 4 tops at 106 m), bottom layers 4, 6 and
-// 9 (segments 2, 3 and 4..7), 20 + i m wide, three layers needed. The
-// surface at 106.5 m gives KT = 4 and CUS = 3 (segment 3: layers 4..6).
-BranchSpec moving_end_branch(bool up_head) {
-  BranchSpec spec;
-  spec.segments = 6;
-  spec.layers = 10;
-  spec.length = 500.0;
-  spec.surface = 106.5;
-  spec.min_layers = 3;
-  spec.up_head = up_head;
-  spec.widths = [](int k, int i) {
-    const int kb = i <= 2 ? 4 : i == 3 ? 6 : 9;
-    return k <= kb ? 20.0 + i : 0.0;
-  };
-  return spec;
-}
-
+// The branch with a moving upstream end (moving_surface_fixture.hpp), its
+// surface at 106.5 m: KT = 4, segment 3 holds layers 4..6, CUS = 3.
 TEST(SegmentSubtraction, ColumnsLeftWithTooFewLayersAreCleared) {
-  SurfaceBranch g("subtract_segment", moving_end_branch(false));
+  SurfaceBranch g("subtract_segment", kvtest::moving_end_branch(106.5, false));
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 4);
   ASSERT_EQ(s.CUS(1), 3);
-  g.activate_dissolved_solids();
-  g.open_snapshot();
-  s.JDAY = 3.5;
-  s.NIT = 12;
+  g.recorded_step();
   for (int k = 1; k <= 10; ++k) {
     s.T2(k, 3) = 12.0 - 0.5 * k;
     s.CONSTITUENT_CONC_NEW(k, 3, 1) = 4.0;
@@ -248,7 +211,7 @@ TEST(SegmentSubtraction, ColumnsLeftWithTooFewLayersAreCleared) {
 // Removed, re-added, removed again: each time the column's heat enters or
 // leaves the balance as it is, its volumes rebuilt when it joined again.
 TEST(SegmentSubtraction, AColumnRemovedTwiceBooksItsHeatEachTime) {
-  SurfaceBranch g("subtract_segment_twice", moving_end_branch(false));
+  SurfaceBranch g("subtract_segment_twice", kvtest::moving_end_branch(106.5, false));
   kv::ModelState& s = g.state();
   for (int i = 1; i <= 8; ++i)
     for (int k = 1; k <= 10; ++k) s.T2(k, i) = 12.0 - 0.5 * k;
@@ -270,7 +233,7 @@ TEST(SegmentSubtraction, AColumnRemovedTwiceBooksItsHeatEachTime) {
 // the head column is segment 3: segment 4's bottom 9, its 24 m below its own
 // bottom 6, its volumes back.
 TEST(SegmentSubtraction, NewHeadColumnHasTheWidthsOfTheColumnItBounds) {
-  SurfaceBranch g("subtract_segment_head", moving_end_branch(true));
+  SurfaceBranch g("subtract_segment_head", kvtest::moving_end_branch(106.5, true));
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.CUS(1), 3);
   ASSERT_EQ(s.BOTTOM_LAYER(2), 6);

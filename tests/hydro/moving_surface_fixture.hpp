@@ -14,6 +14,43 @@
 
 namespace kvtest {
 
+// Four segments 2..5 of 800 m between boundary segments 1 and 6, eight
+// layers of 1 m over 100 m (layer 4 tops at 104 m, layer 5 at 103 m), widths
+// 30 + 4i - 3k m, external heads at both ends, one epiphyton group; the
+// surface at 104.5 m gives KT = 4 and Z = -0.5.
+inline BranchSpec varied_widths_branch() {
+  BranchSpec spec;
+  spec.segments = 4;
+  spec.layers = 8;
+  spec.length = 800.0;
+  spec.surface = 104.5;
+  spec.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
+  spec.up_head = true;
+  spec.dn_head = true;
+  spec.epiphyton_groups = 1;
+  return spec;
+}
+
+// A level branch whose upstream end moves: segments 2..7 of 500 m, ten
+// layers of 1 m over 100 m (layer k tops at 110 - k m), bottom layers 4
+// (segment 2), 6 (segment 3) and 9 (segments 4..7), 20 + i m wide; a segment
+// needs three layers. A surface at 105.5 m gives KT = 5 and CUS = 4, one at
+// 106.5 m KT = 4 and CUS = 3.
+inline BranchSpec moving_end_branch(double surface, bool up_head) {
+  BranchSpec spec;
+  spec.segments = 6;
+  spec.layers = 10;
+  spec.length = 500.0;
+  spec.surface = surface;
+  spec.min_layers = 3;
+  spec.up_head = up_head;
+  spec.widths = [](int k, int i) {
+    const int kb = i <= 2 ? 4 : i == 3 ? 6 : 9;
+    return k <= kb ? 20.0 + i : 0.0;
+  };
+  return spec;
+}
+
 class SurfaceBranch {
  public:
   SurfaceBranch(const std::string& tag, const BranchSpec& spec) : dir_(tag), here_(dir_.path()), b_(spec) {}
@@ -67,6 +104,15 @@ class SurfaceBranch {
     run().units.flush_all();
     if (!dir_.exists(name)) return {};
     return split_lines(dir_.read(name));
+  }
+
+  // The step at day 3.5 after 12 steps, its snapshot written, dissolved
+  // solids computed.
+  void recorded_step() {
+    state().JDAY = 3.5;
+    state().NIT = 12;
+    open_snapshot();
+    activate_dissolved_solids();
   }
 
   // Dissolved solids as the one active constituent.
