@@ -297,6 +297,24 @@ TEST(SegmentAddition, SlopingBranchRaisesALoweredBottomOnce) {
   EXPECT_FALSE(g.dir().exists("kv.wrn"));
 }
 
+// A sloping branch whose downstream boundary column is shallow (an internal
+// head at a shallow segment of another branch gives it such a bottom): it
+// is no segment of the branch and does not hold segment 3 back.
+TEST(SegmentAddition, AShallowDownstreamBoundaryColumnHoldsNoSegmentBack) {
+  SurfaceBranch g("add_segment_sloped", kvtest::moving_end_branch(105.5, false));
+  kv::ModelState& s = g.state();
+  ASSERT_EQ(s.CUS(1), 4);
+  s.BRANCH_SLOPE(1) = 0.001;
+  s.BOTTOM_LAYER(8) = 5;
+  g.set_level_surface(-0.9);
+
+  g.changes();
+
+  ASSERT_EQ(s.KT(1), 4);
+  EXPECT_EQ(s.CUS(1), 3);
+  EXPECT_EQ(s.BOTTOM_LAYER(8), 5);
+}
+
 // With constituents, the new surface cells get their temperature multipliers
 // (organic matter: 0.1 at 5 deg C rising to 0.99 at 25 deg C).
 TEST(LayerAddition, NewSurfaceCellsGetTheirRateMultipliers) {

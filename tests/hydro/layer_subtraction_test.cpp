@@ -260,6 +260,26 @@ TEST(SegmentSubtraction, NewHeadColumnHasTheWidthsOfTheColumnItBounds) {
   EXPECT_EQ(s.SEGMENT_WORK_F(3), 0.5 * (s.SEGMENT_WORK_D(3) + s.SEGMENT_WORK_D(4)));
 }
 
+// Under an upstream head with CUS = 4 (surface 105.5 m, KT = 5) the head
+// column 3 is deepened to bottom 9. Once layer 5 goes, it counts as deep
+// enough and segment 2 before it as too shallow: the new first segment would
+// be 3, upstream of CUS, a column that holds no state of its own. Nothing is
+// removed and CUS stays.
+TEST(SegmentSubtraction, AFirstSegmentUpstreamOfCusRemovesNothing) {
+  SurfaceBranch g("subtract_segment_upstream", kvtest::moving_end_branch(105.5, true));
+  kv::ModelState& s = g.state();
+  ASSERT_EQ(s.CUS(1), 4);
+  ASSERT_EQ(s.BOTTOM_LAYER(3), 9);
+  g.open_snapshot();
+  g.set_level_surface(0.7);
+
+  g.changes();
+
+  ASSERT_EQ(s.KT(1), 6);
+  EXPECT_EQ(s.CUS(1), 4);
+  EXPECT_EQ(g.lines("snapshot.opt").size(), 2u);  // the layer's line alone
+}
+
 // A sloping branch (the flag is all the moving surface reads of the slope):
 // segment 3 ends at layer 5 (KT, a single layer). When layer 5 goes its
 // bottom is lowered to 6 with its water; the upstream boundary column, given
