@@ -24,6 +24,7 @@
 // noted in "kv.wrn" without counting as warnings.
 #include <algorithm>
 
+#include "hydro/branch_range.hpp"
 #include "hydro/moving_surface.hpp"
 #include "io/record.hpp"
 #include "properties/water_density.hpp"
@@ -47,12 +48,7 @@ constexpr real kAddedEpiphyton = 0.01;
 class NewSurfaceLayer {
  public:
   explicit NewSurfaceLayer(ModelState& s)
-      : s_(s),
-        jw_(s.WATERBODY_INDEX),
-        jb_(s.BRANCH_INDEX),
-        kt_(s.SURFACE_LAYER),
-        cus_(s.BRANCH_FIRST_SEGMENT),
-        ds_(s.BRANCH_LAST_SEGMENT) {}
+      : s_(s), r_(current_branch(s)), jw_(r_.jw), jb_(r_.jb), kt_(r_.kt), cus_(r_.cus), ds_(r_.ds) {}
 
   void add() {
     for (integer i = cus_ - 1; i <= ds_ + 1; ++i) surface_cell(i);
@@ -170,11 +166,8 @@ class NewSurfaceLayer {
   }
 
   ModelState& s_;
-  const integer jw_;
-  const integer jb_;
-  const integer kt_;
-  const integer cus_;
-  const integer ds_;
+  const BranchRange r_;
+  const integer jw_, jb_, kt_, cus_, ds_;
 };
 
 // The segments first..CUS - 1 of the current branch join it; first - 1

@@ -28,6 +28,7 @@
 // warnings.
 #include <algorithm>
 
+#include "hydro/branch_range.hpp"
 #include "hydro/moving_surface.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
@@ -42,12 +43,7 @@ namespace {
 class MergedSurfaceLayer {
  public:
   explicit MergedSurfaceLayer(ModelState& s)
-      : s_(s),
-        jw_(s.WATERBODY_INDEX),
-        jb_(s.BRANCH_INDEX),
-        kt_(s.SURFACE_LAYER),
-        cus_(s.BRANCH_FIRST_SEGMENT),
-        ds_(s.BRANCH_LAST_SEGMENT) {}
+      : s_(s), r_(current_branch(s)), jw_(r_.jw), jb_(r_.jb), kt_(r_.kt), cus_(r_.cus), ds_(r_.ds) {}
 
   void merge() {
     if (s_.CONSTITUENTS_ON)
@@ -118,11 +114,8 @@ class MergedSurfaceLayer {
   }
 
   ModelState& s_;
-  const integer jw_;
-  const integer jb_;
-  const integer kt_;
-  const integer cus_;
-  const integer ds_;
+  const BranchRange r_;
+  const integer jw_, jb_, kt_, cus_, ds_;
 };
 
 // A sloping branch: every column whose bottom lies above the new surface
