@@ -32,6 +32,9 @@ struct FlowGridSizes {
   int withdrawals = 0;
   int structures = 1;
   int pumps = 0;  // room in the entry lists for as many device entries
+  int gates = 0;
+  int spillways = 0;
+  int pipes = 0;
   int constituents_on = 0;  // active constituents: dissolved solids first
 };
 
@@ -77,6 +80,9 @@ class FlowGrid {
                         .tributaries = sizes.tributaries,
                         .structures = sizes.structures,
                         .withdrawals = sizes.withdrawals,
+                        .gates = sizes.gates,
+                        .spillways = sizes.spillways,
+                        .pipes = sizes.pipes,
                         .pumps = sizes.pumps})) {
     kv::ModelState& s = run_->state;
     const int kb = sizes.layers - 1;
