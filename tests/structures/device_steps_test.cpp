@@ -22,13 +22,8 @@ namespace {
 
 using kv::ModelState;
 using kvtest::FlowGrid;
+using kvtest::grid_sum;
 using kvtest::set_layers;
-
-double grid_sum(const kv::Array<double, 2>& a) {
-  double sum = 0.0;
-  for (kv::Index n = 0; n < a.size(); ++n) sum += a.data()[n];
-  return sum;
-}
 
 // The water surface of segment i, m.
 void surface(ModelState& s, int i, double elevation) { s.Z(i) = s.SEGMENT_RESTART_REAL_C(i) = 98.0 - elevation; }
@@ -450,6 +445,28 @@ TEST(GasBelowStructures, AGateTakenAsAnOutletAdjustsTheBranchOutflowAndItsEntryO
 
 // ---- Pipes -------------------------------------------------------------------
 
+// Pipe jp, lateral, from segment `up` of branch 1 to segment `dn` of branch 2
+// (waterbody 1), 1 m wide and `length` m long, n = 0.013, minor losses 0.5,
+// with its two inverts; both ends take water with limits 2..5.
+void lateral_pipe(ModelState& s, int jp, int up, int dn, double up_invert, double dn_invert, double length) {
+  s.PIPES_PRESENT = true;
+  s.PIPE_UP_SEGMENT(jp) = up;
+  s.PIPE_UP_BRANCH(jp) = 1;
+  s.PIPE_UP_WATERBODY(jp) = 1;
+  s.PIPE_DN_SEGMENT(jp) = dn;
+  s.PIPE_DN_BRANCH(jp) = 2;
+  s.PIPE_DN_WATERBODY(jp) = 1;
+  s.PIPE_LATERAL(jp) = true;
+  s.PIPE_UP_INVERT(jp) = up_invert;
+  s.PIPE_DN_INVERT(jp) = dn_invert;
+  s.PIPE_DIAMETER(jp) = 1.0;
+  s.PIPE_LENGTH(jp) = length;
+  s.PIPE_MANNING_N(jp) = 0.013;
+  s.PIPE_MINOR_LOSS(jp) = 0.5;
+  s.PIPE_UP_TOP_LAYER_LIMIT(jp) = s.PIPE_DN_TOP_LAYER_LIMIT(jp) = 2;
+  s.PIPE_UP_BOTTOM_LAYER_LIMIT(jp) = s.PIPE_DN_BOTTOM_LAYER_LIMIT(jp) = 5;
+}
+
 // A pipe at rest (both levels, 98 m, below its higher invert of 98.5 m): pipe
 // 1 from the centre of segment 3, its intake at 96.5 m in layer 3, into the
 // middle of branch 2, takes outflow entry 1 and inflow entry 1 without water;
@@ -461,24 +478,8 @@ TEST(GasBelowStructures, AGateTakenAsAnOutletAdjustsTheBranchOutflowAndItsEntryO
 TEST(PipeEntries, APipeAtRestTakesItsEntriesWithTheWaterOfItsIntakeCell) {
   FlowGrid g("pipe_rest", {.branches = 2, .structures = 1, .pipes = 2, .constituents_on = 1});
   ModelState& s = g.state();
-  s.PIPES_PRESENT = true;
-  for (int jp = 1; jp <= 2; ++jp) {
-    s.PIPE_UP_BRANCH(jp) = 1;
-    s.PIPE_UP_WATERBODY(jp) = 1;
-    s.PIPE_DN_BRANCH(jp) = 2;
-    s.PIPE_DN_WATERBODY(jp) = 1;
-    s.PIPE_DIAMETER(jp) = 1.0;
-    s.PIPE_LENGTH(jp) = 50.0;
-    s.PIPE_UP_INVERT(jp) = 96.5;
-    s.PIPE_DN_INVERT(jp) = 98.5;
-    s.PIPE_UP_TOP_LAYER_LIMIT(jp) = 2;
-    s.PIPE_UP_BOTTOM_LAYER_LIMIT(jp) = 5;
-  }
-  s.PIPE_UP_SEGMENT(1) = 3;
-  s.PIPE_DN_SEGMENT(1) = 8;
-  s.PIPE_LATERAL(1) = true;
-  s.PIPE_UP_SEGMENT(2) = 4;
-  s.PIPE_DN_SEGMENT(2) = 7;
+  lateral_pipe(s, 1, 3, 8, 96.5, 98.5, 50.0);
+  lateral_pipe(s, 2, 4, 7, 96.5, 98.5, 50.0);
   s.PIPE_LATERAL(2) = false;
   set_layers(s.TEMPERATURE, 3, {8.0, 10.0, 18.0, 20.0});
   set_layers(s.CONSTITUENT_CONC.plane(1), 3, {1.0, 2.0, 7.0, 9.0});
@@ -514,24 +515,9 @@ TEST(PipeEntries, APipeAtRestTakesItsEntriesWithTheWaterOfItsIntakeCell) {
 TEST(PipeEntries, AReversingPipeTakesAtItsDownstreamEndAndPlacesAtItsUpstreamEnd) {
   FlowGrid g("pipe_reverse", {.branches = 2, .pipes = 1});
   ModelState& s = g.state();
-  s.PIPES_PRESENT = true;
-  s.PIPE_UP_SEGMENT(1) = 3;
-  s.PIPE_UP_BRANCH(1) = 1;
-  s.PIPE_UP_WATERBODY(1) = 1;
-  s.PIPE_DN_SEGMENT(1) = 8;
-  s.PIPE_DN_BRANCH(1) = 2;
-  s.PIPE_DN_WATERBODY(1) = 1;
-  s.PIPE_LATERAL(1) = true;
-  s.PIPE_UP_INVERT(1) = 95.0;
-  s.PIPE_DN_INVERT(1) = 95.5;
-  s.PIPE_DIAMETER(1) = 1.0;
-  s.PIPE_LENGTH(1) = 100.0;
-  s.PIPE_MANNING_N(1) = 0.013;
-  s.PIPE_MINOR_LOSS(1) = 0.5;
-  s.PIPE_UP_TOP_LAYER_LIMIT(1) = 2;
+  lateral_pipe(s, 1, 3, 8, 95.0, 95.5, 100.0);
   s.PIPE_UP_BOTTOM_LAYER_LIMIT(1) = 3;
   s.PIPE_DN_TOP_LAYER_LIMIT(1) = 4;
-  s.PIPE_DN_BOTTOM_LAYER_LIMIT(1) = 5;
   s.PIPE_UP_PLACEMENT(1) = " SPECIFY";
   s.PIPE_UP_TOP_ELEVATION(1) = 97.0;
   s.PIPE_UP_BOTTOM_ELEVATION(1) = 96.0;
@@ -587,21 +573,7 @@ struct FourDevices {
     s.PUMP_PARAMETER_6(1) = 1.5;
     s.PUMP_TOP_LAYER_LIMIT(1) = 2;
     s.PUMP_BOTTOM_LAYER_LIMIT(1) = 5;
-    s.PIPES_PRESENT = true;
-    s.PIPE_UP_SEGMENT(1) = 2;
-    s.PIPE_UP_BRANCH(1) = 1;
-    s.PIPE_UP_WATERBODY(1) = 1;
-    s.PIPE_DN_SEGMENT(1) = 9;
-    s.PIPE_DN_BRANCH(1) = 2;
-    s.PIPE_DN_WATERBODY(1) = 1;
-    s.PIPE_LATERAL(1) = true;
-    s.PIPE_UP_INVERT(1) = s.PIPE_DN_INVERT(1) = 95.0;
-    s.PIPE_DIAMETER(1) = 1.0;
-    s.PIPE_LENGTH(1) = 100.0;
-    s.PIPE_MANNING_N(1) = 0.013;
-    s.PIPE_MINOR_LOSS(1) = 0.5;
-    s.PIPE_UP_TOP_LAYER_LIMIT(1) = s.PIPE_DN_TOP_LAYER_LIMIT(1) = 2;
-    s.PIPE_UP_BOTTOM_LAYER_LIMIT(1) = s.PIPE_DN_BOTTOM_LAYER_LIMIT(1) = 5;
+    lateral_pipe(s, 1, 2, 9, 95.0, 95.0, 100.0);
     s.NIT = 0;
     s.DLT_MIN_ALLOWED = 1.0;
     s.STEP_DLT_MAXIMUM = 3600.0;

@@ -19,14 +19,8 @@ using kv::ModelState;
 using kv::structures::Device;
 using kv::structures::DeviceEnd;
 using kvtest::FlowGrid;
+using kvtest::grid_sum;
 using kvtest::set_layers;
-
-// The sum of a (layer, segment) array over the whole grid.
-double grid_sum(const kv::Array<double, 2>& a) {
-  double sum = 0.0;
-  for (kv::Index n = 0; n < a.size(); ++n) sum += a.data()[n];
-  return sum;
-}
 
 // A stage with every kind of flow it places: one outlet structure, two
 // tributaries (one by density, one over the column, this one upstream of the

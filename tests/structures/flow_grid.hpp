@@ -44,6 +44,13 @@ void set_layers(const kv::ArrayRef<T, 2>& a, int i, const std::vector<T>& from_l
   for (std::size_t n = 0; n < from_layer_2.size(); ++n) a(static_cast<int>(n) + 2, i) = from_layer_2[n];
 }
 
+// The sum of a (layer, segment) array over the whole grid.
+inline double grid_sum(const kv::Array<double, 2>& a) {
+  double sum = 0.0;
+  for (kv::Index n = 0; n < a.size(); ++n) sum += a.data()[n];
+  return sum;
+}
+
 // Outlet structure js of branch jb, a point sink at `elevation` (m) with its
 // flow (m^3/s) and limit layers; the branch counts at least js structures.
 inline void point_structure(kv::ModelState& s, int js, int jb, double flow, double elevation, int top, int bottom) {
