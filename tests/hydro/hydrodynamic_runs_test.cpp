@@ -213,17 +213,16 @@ TEST(HydrodynamicRuns, LevelRiverOnASlopeStaysLevelAndAtRest) {
 // A basin of 22 segments (2..23) between two boundary segments, written over
 // the example reservoir's control file (24 segments, one branch, its outlet at
 // the last segment), with its own bathymetry: segments of `length` m, layers
-// of the heights given over a base of 100 m, each column `width(k)` m wide in
-// layers 2..last-1, the surface as given; the outlet closed, no wind, no
-// evaporation, no surface exchange, `temperature` deg C everywhere; steps of
-// `step` s from day 100 to `end_day`.
+// of the heights given over a base of 100 m, every column of the widths given
+// by layer, the surfaces as given; no friction (a Chezy coefficient of 0), no
+// horizontal viscosity, the outlet closed, no wind, no evaporation, no
+// surface exchange, 10 deg C everywhere; steps of `step` s from day 100 to
+// `end_day`; with `inflow`, a constant inflow at the upstream end at 10 deg C.
 struct Basin {
   double length = 500.0;
   std::vector<double> heights;
   std::vector<double> widths;  // by layer, 0 in layers 1 and the last
   std::vector<double> surfaces;  // per segment, 24 values
-  const char* friction = "WB1          0.0     0.0     0.3    10.0    0.01     1.0   CHEZY";
-  double friction_value = 0.0;
   double end_day = 100.1;
   const char* step = "            10.0    10.0";
   bool inflow = false;
@@ -238,7 +237,7 @@ void write_basin(const kvtest::ModelDir& dir, const Basin& basin) {
   b.lengths.assign(kSegments, basin.length);
   b.surfaces = basin.surfaces;
   b.orientations.assign(kSegments, 1.5);
-  b.friction.assign(kSegments, basin.friction_value);
+  b.friction.assign(kSegments, 0.0);
   b.heights = basin.heights;
   for (int i = 1; i <= kSegments; ++i)
     b.widths.push_back(i == 1 || i == kSegments ? std::vector<double>(basin.heights.size(), 0.0) : basin.widths);
@@ -258,7 +257,8 @@ void write_basin(const kvtest::ModelDir& dir, const Basin& basin) {
       {"           100.0   190.0    2021", end},
       {"           600.0  3600.0", basin.step},
       {"WB1         -1.0     0.0   FRESH", "WB1         10.0     0.0   FRESH"},
-      {"WB1          1.0     1.0     0.3    10.0    0.01     1.0    MANN", basin.friction},
+      {"WB1          1.0     1.0     0.3    10.0    0.01     1.0    MANN",
+       "WB1          0.0     0.0     0.3    10.0    0.01     1.0   CHEZY"},
       {"BR1           19\n", bottom},
       {"RANGES         0       2      19       0       2      19", ranges},
   };
