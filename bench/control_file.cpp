@@ -90,8 +90,8 @@ void Writer::title_and_dimensions() {
   out.text("");
   out.text("TITLE   ..............................title lines...............................");
   const std::vector<std::string> title = {
-      "Benchmark model " + p.preset + ": " + std::to_string(nw()) + " waterbodies of " +
-          std::to_string(p.branches) + " branches",
+      "Benchmark model " + p.preset + ": waterbodies " + std::to_string(nw()) + ", branches in each " +
+          std::to_string(p.branches),
       std::to_string(p.segments) + " segments of " + std::to_string(static_cast<int>(p.segment_length)) +
           " m a branch, " + std::to_string(p.layers) + " layers",
       "Level reservoirs: a main branch to a dam with outlets, side arms joining it",

@@ -11,50 +11,17 @@ namespace kvbench {
 
 namespace {
 
+// The reference grid of the water-quality figures is wq-large: 300 segments
+// a branch, 45 active layers at the dam, 18 constituents.
 struct Preset {
   const char* name;
-  void (*set)(ModelParameters&);
+  int waterbodies, branches, segments, layers;
+  bool water_quality, devices;
 };
-
-void hydro_small(ModelParameters& p) {
-  p.waterbodies = 1;
-  p.branches = 2;
-  p.segments = 50;
-  p.layers = 40;
-}
-void hydro_medium(ModelParameters& p) {
-  p.waterbodies = 1;
-  p.branches = 3;
-  p.segments = 150;
-  p.layers = 60;
-}
-void hydro_large(ModelParameters& p) {
-  p.waterbodies = 2;
-  p.branches = 3;
-  p.segments = 300;
-  p.layers = 80;
-}
-// The reference grid of the water-quality figures: 300 segments a branch, 45
-// active layers at the dam, 18 constituents.
-void wq_small(ModelParameters& p) {
-  hydro_small(p);
-  p.water_quality = true;
-}
-void wq_large(ModelParameters& p) {
-  p.waterbodies = 1;
-  p.branches = 2;
-  p.segments = 300;
-  p.layers = 49;
-  p.water_quality = true;
-}
-void devices(ModelParameters& p) {
-  hydro_small(p);
-  p.pumps = p.pipes = p.spillways = p.gates = true;
-}
-
 constexpr Preset kPresets[] = {
-    {"hydro-small", hydro_small}, {"hydro-medium", hydro_medium}, {"hydro-large", hydro_large},
-    {"wq-small", wq_small},       {"wq-large", wq_large},         {"devices", devices},
+    {"hydro-small", 1, 2, 50, 40, false, false}, {"hydro-medium", 1, 3, 150, 60, false, false},
+    {"hydro-large", 2, 3, 300, 80, false, false}, {"wq-small", 1, 2, 50, 40, true, false},
+    {"wq-large", 1, 2, 300, 49, true, false},     {"devices", 1, 2, 50, 40, false, true},
 };
 
 // Layers of every segment's column below the surface layer at the head of a
@@ -85,7 +52,12 @@ bool apply_preset(ModelParameters& p, const std::string& name) {
     if (name != preset.name) continue;
     p = ModelParameters();
     p.preset = name;
-    preset.set(p);
+    p.waterbodies = preset.waterbodies;
+    p.branches = preset.branches;
+    p.segments = preset.segments;
+    p.layers = preset.layers;
+    p.water_quality = preset.water_quality;
+    p.pumps = p.pipes = p.spillways = p.gates = preset.devices;
     return true;
   }
   return false;
