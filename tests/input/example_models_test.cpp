@@ -155,10 +155,16 @@ TEST_P(ExampleModels, ControlFileIsReadToItsLastLine) {
 // P under Manning's n relaxes in A / (2 f P |U|), f = g n^2 / R^(1/3); the
 // tributary's (A = 14.6 m^2, P = 15.2 m, n = 0.045, R = 1 m, |U| = 1 m/s)
 // in 24 s, so a step of twice that, 48 s, is the most it takes.
+//
+// The river runs its first five days here (the runaway of a step past the
+// friction's limit showed within the first day); its 86400 steps of 30 s over
+// the whole month take minutes in the sanitizer build.
 TEST_P(ExampleModels, RunsToANormalEndWithoutARepeatedStep) {
   const ExampleModel& e = GetParam();
   kvtest::ModelDir dir(std::string("example_run_") + e.model);
   dir.copy_example(e.model);
+  if (std::string(e.model) == "river")
+    dir.edit("kv_con.npt", {{"           150.0   180.0    2022", "           150.0   155.0    2022"}});
   const kvtest::ProgramResult r = dir.run();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
