@@ -462,7 +462,8 @@ void after_all_waterbodies(Run& run) {
     if (s.CUS(jj) > dhs) s.DN_CONNECTION_SEGMENT(jb) = s.CUS(jj);
   }
 
-  integer cells = 0;
+  integer& cells = s.ACTIVE_CELL_COUNT;
+  cells = 0;
   for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     const integer kt = s.KT(jw);
     for (Index jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {

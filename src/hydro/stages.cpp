@@ -1,6 +1,6 @@
 // Stages still empty: the six hydrodynamic stages (their routines are built,
 // hydro/hydrodynamics.hpp, and are called from here once wired into the
-// step), the moving surface and the joins with other waterbodies.
+// step).
 #include "run/stages.hpp"
 
 #include "run/run.hpp"
@@ -13,9 +13,5 @@ void horizontal_momentum_explicit(Run&) {}
 void water_surface_solution(Run&) {}
 void boundary_update_after_surface(Run&) {}
 void velocity_update(Run&) {}
-void layer_addition(Run&) {}
-void segment_addition(Run&) {}
-void layer_subtraction(Run&) {}
-void segment_subtraction(Run&) {}
 
 }  // namespace kv

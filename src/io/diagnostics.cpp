@@ -5,7 +5,7 @@
 namespace kv::io {
 
 Diagnostics::Diagnostics(UnitRegistry& units, bool& warning_written)
-    : units_(units), warning_written_(warning_written), warning_sink_(*this) {}
+    : units_(units), warning_written_(warning_written), warning_sink_(*this), notice_sink_(*this) {}
 
 void Diagnostics::open_files() {
   if (!units_.is_open(ERROR_FILE_UNIT)) units_.open_output(ERROR_FILE_UNIT, ERROR_FILE_NAME);
@@ -21,6 +21,8 @@ void Diagnostics::warning_line(std::string_view text) {
   warning_file().write_line(text);
   warning_written_ = true;
 }
+
+void Diagnostics::notice_line(std::string_view text) { warning_file().write_line(text); }
 
 LineOutput& Diagnostics::error() {
   if (!units_.is_open(ERROR_FILE_UNIT)) return units_.open_output(ERROR_FILE_UNIT, ERROR_FILE_NAME);

@@ -1,7 +1,8 @@
 // The warning file "kv.wrn" and the error file "kv.err" of a run.
 //
 // Warnings are whole lines in "kv.wrn"; each one sets the run's
-// WARNING_WRITTEN flag and the run goes on. A fatal condition writes its
+// WARNING_WRITTEN flag and the run goes on. Notices are lines in the same
+// file that leave the flag as it is: on their own they do not keep the file. A fatal condition writes its
 // record to "kv.err" and then stops the run through fatal_stop(), which the
 // program entry catches (ModelStop). At a normal end "kv.err" is deleted, and
 // "kv.wrn" too unless a warning was written.
@@ -38,6 +39,11 @@ class Diagnostics {
   // it sets WARNING_WRITTEN.
   LineOutput& warnings() { return warning_sink_; }
 
+  // Writes one whole line to "kv.wrn" and leaves WARNING_WRITTEN as it is.
+  void notice_line(std::string_view text);
+  // "kv.wrn" as a line sink for notices with a layout.
+  LineOutput& notices() { return notice_sink_; }
+
   // "kv.err", opened on demand when a fatal condition comes before
   // open_files().
   LineOutput& error();
@@ -51,10 +57,12 @@ class Diagnostics {
   void normal_end();
 
  private:
-  class WarningSink final : public LineOutput {
+  // "kv.wrn" as a line sink that writes each line through `Write`.
+  template <void (Diagnostics::*Write)(std::string_view)>
+  class WarningFileSink final : public LineOutput {
    public:
-    explicit WarningSink(Diagnostics& owner) : owner_(owner) {}
-    void write_line(std::string_view line) override { owner_.warning_line(line); }
+    explicit WarningFileSink(Diagnostics& owner) : owner_(owner) {}
+    void write_line(std::string_view line) override { (owner_.*Write)(line); }
 
    private:
     Diagnostics& owner_;
@@ -64,7 +72,8 @@ class Diagnostics {
 
   UnitRegistry& units_;
   bool& warning_written_;
-  WarningSink warning_sink_;
+  WarningFileSink<&Diagnostics::warning_line> warning_sink_;
+  WarningFileSink<&Diagnostics::notice_line> notice_sink_;
 };
 
 }  // namespace kv::io

@@ -111,11 +111,10 @@ void constituent_kinetics(Run& run);
 void constituent_transport(Run& run);
 void derived_constituents(Run& run);
 
-// Moving surface: layers and segments added and removed.
-void layer_addition(Run& run);
-void segment_addition(Run& run);
-void layer_subtraction(Run& run);
-void segment_subtraction(Run& run);
+// Moving surface, one pass per waterbody: layers added, with the segments
+// added at each branch's upstream end; then layers removed, with the
+// segments removed (a branch left with too few ends the run).
+void layer_and_segment_changes(Run& run);
 
 // End of step: the balances, then the new level made the old one, the clock
 // and the next step.

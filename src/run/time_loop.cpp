@@ -61,10 +61,7 @@ bool time_step(Run& run) {
     KV_STAGE(constituent_transport, run);
     if (s.DERIVED_ON) KV_STAGE(derived_constituents, run);
   }
-  KV_STAGE(layer_addition, run);
-  KV_STAGE(segment_addition, run);
-  KV_STAGE(layer_subtraction, run);
-  KV_STAGE(segment_subtraction, run);
+  KV_STAGE(layer_and_segment_changes, run);
   KV_STAGE(balance_accumulation, run);
   KV_STAGE(end_of_step_update, run);
 

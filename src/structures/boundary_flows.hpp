@@ -34,6 +34,9 @@ void outlet_structures(Run& run);
 // water, its outflow carries the temperature and concentrations of that water.
 real branch_outflow(ModelState& s, integer jb, integer kt);
 
+// Whether an outlet structure of branch jb pumps water back in this step.
+bool takes_pumped_back_water(const ModelState& s, integer jb);
+
 // Mixes a flow with its heat and the masses in CONSTITUENT_STEP_VALUE into the
 // fed inflow of branch r, the water delivered to its upstream end; a flow of 0
 // changes nothing.
@@ -77,14 +80,21 @@ struct DeviceEnd {
   real bottom_elevation = 0.0;
 };
 
+// The gas_kind of a device whose water keeps its dissolved oxygen.
+inline constexpr integer NO_GAS_TRANSFER = -1;
+
 // A device of the step: kind and number name it; `flow` runs from the
 // upstream to the downstream end when positive and back when negative;
-// `lateral` is false for a device set "    DOWN".
+// `lateral` is false for a device set "    DOWN". A spillway or gate whose
+// water takes up or loses gas as it passes has gas_kind SPILLWAY_KIND or
+// GATE_KIND (structures.hpp), and `number` is then its spillway or gate
+// number.
 struct Device {
   const char* kind = "";
   integer number = 0;
   real flow = 0.0;
   bool lateral = true;
+  integer gas_kind = NO_GAS_TRANSFER;
   DeviceEnd up;
   DeviceEnd dn;
 };
@@ -96,6 +106,15 @@ struct Device {
 // through a new inflow entry. A negative flow always takes a new outflow
 // entry at the downstream end and a new inflow entry at the upstream end. The
 // caller skips the devices whose flow makes no entry.
+//
+// The gas transfer of a device with a gas kind and a positive flow replaces
+// the dissolved oxygen of its water by that below it (gas_below_structure, at
+// the water surface of its upstream segment): taken as a structure, in the
+// branch's outflow layer by layer and in the fed inflow it delivers; its
+// inflow entry once, at the entry's temperature, from the oxygen of the water
+// reaching the device, and an outflow entry whose water enters an inflow
+// entry is marked for the withdrawal outputs. Water taken through an outflow
+// entry into a fed inflow or out of the model keeps its oxygen.
 void device_entries(Run& run, const Device& device);
 
 // ---- device_steps.cpp --------------------------------------------------------

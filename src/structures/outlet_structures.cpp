@@ -132,14 +132,13 @@ real branch_outlets(Run& run, integer jb, integer kt) {
   return returned;
 }
 
-// Whether a structure of branch jb pumps water back in this step.
+}  // namespace
+
 bool takes_pumped_back_water(const ModelState& s, integer jb) {
   for (integer js = 1; js <= s.BRANCH_STRUCTURE_COUNT(jb); ++js)
     if (s.QSTR(js, jb) < 0.0) return true;
   return false;
 }
-
-}  // namespace
 
 DrawnWater drawn_water(ModelState& s, const ArrayRef<real, 1>& q, integer segment, integer top, integer bottom) {
   DrawnWater w{0.0, 0.0};

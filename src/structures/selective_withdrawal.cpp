@@ -81,15 +81,7 @@ Zone find_zone(ModelState& s, const Outlet& o) {
   auto el = [&](integer k) { return s.LAYER_ELEVATION(k, i) - o.face_drop; };
   auto rho = [&](integer k) { return s.DENSITY(k, i); };
 
-  // The outlet layer: the layer above the first top below the outlet.
-  integer kstr = kb;
-  for (integer k = kt; k <= kb; ++k) {
-    if (el(k) < o.elevation) {
-      kstr = k - 1;
-      break;
-    }
-  }
-  kstr = std::min(std::max(kstr, kt), kb);
+  integer kstr = outlet_layer(s, i, kt, kb, o.face_drop, o.elevation);
 
   const integer ktop = std::min(kstr, std::max(kt, o.top_limit));
   integer kbot = std::min(kb, std::max(kt + 1, std::min(o.bottom_limit, kb)));
@@ -190,6 +182,18 @@ Zone find_zone(ModelState& s, const Outlet& o) {
 real layer_flow(const Outlet& o, const Zone& z, real w) { return z.total > 0.0 ? o.flow * w / z.total : 0.0; }
 
 }  // namespace
+
+integer outlet_layer(const ModelState& s, integer i, integer kt, integer kb, real face_drop, real elevation) {
+  // The layer above the first top below the outlet.
+  integer kstr = kb;
+  for (integer k = kt; k <= kb; ++k) {
+    if (s.LAYER_ELEVATION(k, i) - face_drop < elevation) {
+      kstr = k - 1;
+      break;
+    }
+  }
+  return std::min(std::max(kstr, kt), kb);
+}
 
 void structure_withdrawal_zone(Run& run, integer js) {
   ModelState& s = run.state;

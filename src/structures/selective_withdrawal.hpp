@@ -7,13 +7,19 @@
 // first, and keep nothing between calls.
 #pragma once
 
-#include "state/types.hpp"
+#include "state/model_state.hpp"
 
 namespace kv {
 struct Run;
 }
 
 namespace kv::structures {
+
+// The layer of segment i that holds an outlet at `elevation` (m): the layer
+// above the first layer top below it, kept within the column kt..kb; the
+// column's elevations are taken `face_drop` m lower (at the segment's
+// downstream face for a structure, 0 at its centre).
+integer outlet_layer(const ModelState& s, integer i, integer kt, integer kb, real face_drop, real elevation);
 
 // Structure js of branch BRANCH_INDEX at the downstream face of segment
 // BRANCH_LAST_SEGMENT, the surface layer SURFACE_LAYER; the caller has filled

@@ -153,7 +153,8 @@ TEST(InitialGeometry, LevelBasinElevationsSurfaceAndBottomLayers) {
   expect_segments<integer>(s.FACE_BOTTOM_LAYER, {4, 2, 2, 3, 3, 3}, "FACE_BOTTOM_LAYER");
   EXPECT_EQ(s.INFLOW_ENTRY_BRANCH(1), 1);
   EXPECT_EQ(s.WITHDRAWAL_ENTRY_BRANCH(1), 1);
-  EXPECT_EQ(s.MAX_ACTIVE_CELLS, 3);  // segment 4: layers 3..4, segment 5: layer 3
+  EXPECT_EQ(s.ACTIVE_CELL_COUNT, 3);  // segment 4: layers 3..4, segment 5: layer 3
+  EXPECT_EQ(s.MAX_ACTIVE_CELLS, 3);
   EXPECT_EQ(s.MIN_ACTIVE_CELLS, 3);
   EXPECT_EQ(s.SNAPSHOT_MAX_BOTTOM_LAYER(1), 4);
 

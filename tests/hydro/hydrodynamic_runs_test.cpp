@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/basin_model.hpp"
 #include "hydro/wired_loop.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
@@ -26,15 +27,7 @@
 
 namespace {
 
-// The example's switches for a model without boundary flows or surface
-// exchange: wind, inflow, outflow and heat exchange off, no evaporation, no
-// console line.
-const std::vector<std::pair<std::string, std::string>> kStillInputs = {
-    {"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON      ON",
-     "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF     OFF"},
-    {"WB1           ON      ON     OFF     OFF      ON     OFF", "WB1           ON      ON     OFF     OFF     OFF     OFF"},
-    {"SCR           ON       1", "SCR          OFF       1"},
-};
+using kvtest::kStillInputs;
 
 TEST(HydrodynamicRuns, StillWaterReservoirStaysAtRest) {
   kvtest::ModelDir dir("hydro_still_reservoir");
@@ -94,38 +87,22 @@ constexpr double kLength = 454.5454;
 constexpr double kWidth = 100.0;
 
 std::string seiche_bathymetry() {
-  std::string text = "Seiche basin: bathymetry of waterbody 1\n";
-  auto block = [&](const char* title, const std::vector<double>& values, const char* format) {
-    text += std::string(title) + "\n(values)\n";
-    for (std::size_t n = 0; n < values.size(); ++n) {
-      char field[16];
-      std::snprintf(field, sizeof field, format, values[n]);
-      text += field;
-      if (n % 10 == 9 || n + 1 == values.size()) text += "\n";
-    }
-  };
   const double basin = 22.0 * kLength;
-  std::vector<double> elws(kSegments);
-  for (int i = 2; i <= kSegments - 1; ++i) {
-    const double x = (i - 1.5) * kLength;  // centre of segment i from the upstream wall
-    elws[static_cast<std::size_t>(i - 1)] = 110.0 + 0.005 * (1.0 - 2.0 * x / basin);
-  }
-  elws[0] = elws[1];
-  elws[kSegments - 1] = elws[kSegments - 2];
-  block("Segment lengths", std::vector<double>(kSegments, kLength), "%8.4f");
-  block("Initial water-surface elevations", elws, "%8.4f");
-  block("Segment orientations", std::vector<double>(kSegments, 1.5), "%8.2f");
-  block("Bottom friction, Chezy (0: none)", std::vector<double>(kSegments, 0.0), "%8.1f");
+  auto elws = [basin](int i) {
+    const int j = std::clamp(i, 2, kSegments - 1);  // the boundary segments take their neighbours'
+    const double x = (j - 1.5) * kLength;            // centre of segment j from the upstream wall
+    return 110.0 + 0.005 * (1.0 - 2.0 * x / basin);
+  };
   std::vector<double> heights(kLayers, 1.0);
   heights[2] = 1.5;
-  block("Layer heights", heights, "%8.1f");
-  for (int i = 1; i <= kSegments; ++i) {
-    std::vector<double> widths(kLayers, 0.0);
-    if (i != 1 && i != kSegments)
-      for (int k = 2; k <= kLayers - 1; ++k) widths[static_cast<std::size_t>(k - 1)] = kWidth;
-    block(("Widths of segment " + std::to_string(i)).c_str(), widths, "%8.1f");
-  }
-  return text;
+  return kvtest::bathymetry_text({.segments = kSegments,
+                                  .length = kLength,
+                                  .surface = elws,
+                                  .friction = 0.0,
+                                  .heights = heights,
+                                  .width = [](int k, int i) {
+                                    return i != 1 && i != kSegments && k >= 2 && k <= kLayers - 1 ? kWidth : 0.0;
+                                  }});
 }
 
 void write_seiche_model(const kvtest::ModelDir& dir) {

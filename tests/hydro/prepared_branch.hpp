@@ -35,6 +35,8 @@ struct BranchSpec {
   bool up_head = false;  // external heads at the ends of branch 1, when set
   bool dn_head = false;
   int second_branch_segments = 0;  // active segments of a second branch (0: none)
+  int min_layers = 1;              // MIN_LAYERS_FOR_SEGMENT of every branch
+  int epiphyton_groups = 0;
 };
 
 class PreparedBranch {
@@ -49,6 +51,7 @@ class PreparedBranch {
     d.segments = imx;
     d.layers = kmx;
     d.date_list = 0;
+    d.epiphyton_groups = spec.epiphyton_groups;
     run_ = sized_run(d);
     kv::zero_initialise_arrays(*run_);
     kv::ModelState& s = run_->state;
@@ -62,7 +65,7 @@ class PreparedBranch {
       s.BR_UPSTREAM_SEGMENT(jb) = jb == 1 ? 2 : spec.segments + 4;
       s.BR_DOWNSTREAM_SEGMENT(jb) = jb == 1 ? spec.segments + 1 : spec.segments + 3 + second;
       s.BRANCH_COS_ANGLE(jb) = 1.0;
-      s.MIN_LAYERS_FOR_SEGMENT(jb) = 1;
+      s.MIN_LAYERS_FOR_SEGMENT(jb) = spec.min_layers;
       set_ends(s, jb, jb == 1 && spec.up_head, jb == 1 && spec.dn_head);
     }
     for (int i = 1; i <= imx; ++i) {

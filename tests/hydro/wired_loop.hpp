@@ -60,10 +60,7 @@ inline void wired_time_loop(kv::Run& run, const std::function<void(const kv::Mod
       kv::constituent_transport(run);
       if (s.DERIVED_ON) kv::derived_constituents(run);
     }
-    kv::layer_addition(run);
-    kv::segment_addition(run);
-    kv::layer_subtraction(run);
-    kv::segment_subtraction(run);
+    kv::layer_and_segment_changes(run);
     kv::balance_accumulation(run);
     kv::end_of_step_update(run);
     kv::snapshot_output(run);

@@ -61,6 +61,25 @@ TEST_F(DiagnosticsTest, WarningSinkLinesSetTheFlag) {
   EXPECT_EQ(read_file("kv.wrn"), "first\nsecond\n");
 }
 
+// A notice goes to the warning file without setting the flag: alone it does
+// not keep the file; beside a warning it stands in order with it.
+TEST_F(DiagnosticsTest, NoticesLeaveTheFlagAsItIs) {
+  diagnostics_.open_files();
+  diagnostics_.notices().write_line("Lowering segment        4 on iteration       12 at Julian day 3.500");
+  EXPECT_FALSE(warning_written_);
+  diagnostics_.normal_end();
+  EXPECT_FALSE(fs::exists("kv.wrn"));
+}
+
+TEST_F(DiagnosticsTest, NoticesStandBesideWarnings) {
+  diagnostics_.notice_line("notice");
+  diagnostics_.warning_line("warning");
+  diagnostics_.notice_line("second notice");
+  EXPECT_TRUE(warning_written_);
+  diagnostics_.normal_end();
+  EXPECT_EQ(read_file("kv.wrn"), "notice\nwarning\nsecond notice\n");
+}
+
 TEST_F(DiagnosticsTest, RunWithoutWarningsLeavesNeitherFile) {
   diagnostics_.open_files();
   diagnostics_.normal_end();

@@ -19,14 +19,8 @@ using kv::ModelState;
 using kv::structures::Device;
 using kv::structures::DeviceEnd;
 using kvtest::FlowGrid;
+using kvtest::grid_sum;
 using kvtest::set_layers;
-
-// The sum of a (layer, segment) array over the whole grid.
-double grid_sum(const kv::Array<double, 2>& a) {
-  double sum = 0.0;
-  for (kv::Index n = 0; n < a.size(); ++n) sum += a.data()[n];
-  return sum;
-}
 
 // A stage with every kind of flow it places: one outlet structure, two
 // tributaries (one by density, one over the column, this one upstream of the
@@ -241,10 +235,10 @@ TEST(DeviceRule, ADownDeviceAtTheLastSegmentIsOneMoreOutletStructure) {
 // A negative flow runs back: the outflow entry takes the water at the
 // downstream end (segment 8, 20 deg C) and the inflow entry delivers it at
 // the upstream end (segment 3), whatever the device's placement. A device
-// entry without flow (a pipe at rest) still carries finite values: the plain
-// mean of its zone's cells (a zone without flow has no height: layers 2..4
-// next to the outlet), 10 deg C and 2 g/m^3. Water cannot run back from out
-// of the model.
+// entry without flow (a pipe at rest) still carries finite values: those of
+// the cell at its intake, layer 3 at 96.5 m (a zone without flow has no
+// height: layers 2..4 around the outlet), 10 deg C and 2 g/m^3. Water cannot
+// run back from out of the model.
 TEST(DeviceRule, AReverseFlowRunsFromTheDownstreamEndAndAZeroFlowEntryStaysFinite) {
   Devices d("device_reverse");
   ModelState& s = d.s;

@@ -32,6 +32,9 @@ struct FlowGridSizes {
   int withdrawals = 0;
   int structures = 1;
   int pumps = 0;  // room in the entry lists for as many device entries
+  int gates = 0;
+  int spillways = 0;
+  int pipes = 0;
   int constituents_on = 0;  // active constituents: dissolved solids first
 };
 
@@ -39,6 +42,13 @@ struct FlowGridSizes {
 template <class T>
 void set_layers(const kv::ArrayRef<T, 2>& a, int i, const std::vector<T>& from_layer_2) {
   for (std::size_t n = 0; n < from_layer_2.size(); ++n) a(static_cast<int>(n) + 2, i) = from_layer_2[n];
+}
+
+// The sum of a (layer, segment) array over the whole grid.
+inline double grid_sum(const kv::Array<double, 2>& a) {
+  double sum = 0.0;
+  for (kv::Index n = 0; n < a.size(); ++n) sum += a.data()[n];
+  return sum;
 }
 
 // Outlet structure js of branch jb, a point sink at `elevation` (m) with its
@@ -77,6 +87,9 @@ class FlowGrid {
                         .tributaries = sizes.tributaries,
                         .structures = sizes.structures,
                         .withdrawals = sizes.withdrawals,
+                        .gates = sizes.gates,
+                        .spillways = sizes.spillways,
+                        .pipes = sizes.pipes,
                         .pumps = sizes.pumps})) {
     kv::ModelState& s = run_->state;
     const int kb = sizes.layers - 1;
