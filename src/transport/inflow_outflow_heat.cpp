@@ -29,9 +29,8 @@
 // temperatures (deg C), the inflow and withdrawal entries and the branch-end
 // flags. Writes TEMPERATURE_SOURCE_SINK, the heat fluxes of the heads and the
 // balance terms.
-#include <algorithm>
-
 #include "run/balances.hpp"
+#include "state/branch_entries.hpp"
 #include "transport/heat_source.hpp"
 #include "transport/temperature_step.hpp"
 #include "transport/transport.hpp"
@@ -76,14 +75,12 @@ struct BranchHeat {
   }
 
   void tributaries() {
-    for (Index j = 1; j <= s.TRIBUTARY_ENTRY_COUNT; ++j) {
-      if (s.INFLOW_ENTRY_BRANCH(j) != jb) continue;
+    for_each_inflow_entry(s, jb, i1, [&](Index j, Index i) {
       const real q = s.QTR(j);
-      const Index i = std::max<Index>(s.TRIBUTARY_SEGMENT(j), i1);
       for (Index k = s.INFLOW_ENTRY_TOP_LAYER(j); k <= s.KTWB(j); ++k)
         source(Heat::Tributaries, k, i, q * s.INFLOW_LAYER_FRACTION(k, j) * (q >= 0.0 ? s.TTR(j) : t(k, i)));
       water(Water::Tributaries, q);
-    }
+    });
   }
 
   void distributed_tributary() {
@@ -95,13 +92,11 @@ struct BranchHeat {
   }
 
   void withdrawals() {
-    for (Index e = 1; e <= s.WITHDRAWAL_ENTRY_COUNT; ++e) {
-      if (s.QWD(e) == 0.0 || s.WITHDRAWAL_ENTRY_BRANCH(e) != jb) continue;
-      const Index i = std::max<Index>(s.IWD(e), i1);
+    for_each_outflow_entry(s, jb, i1, [&](Index e, Index i) {
       for (Index k = s.WITHDRAWAL_TOP_LAYER(e); k <= s.WITHDRAWAL_BOTTOM_LAYER(e); ++k)
         source(Heat::Withdrawals, k, i, -(t(k, i) * s.QSW(k, e)));
       water(Water::Withdrawals, -s.QWD(e));
-    }
+    });
   }
 
   void upstream_flow() {
@@ -155,8 +150,7 @@ struct BranchHeat {
   // the heat there when jj lies in another waterbody.
   void internal_upstream_head(Run& run) {
     const integer jj = s.UP_END_INDEX(jb);
-    if (s.UP_HEAD_SEGMENT(jb) == s.BR_DOWNSTREAM_SEGMENT(jj) && s.DN_HEAD_SEGMENT(jj) == s.BR_UPSTREAM_SEGMENT(jb))
-      return;
+    if (end_to_end_pair(s, jj, jb)) return;
     const bool same_waterbody = in_waterbody(jj);
     if (!same_waterbody) join_source(run, transport::transport_arrays(run).upstream_join_source);
     const Index head = s.UP_HEAD_SEGMENT(jb);
@@ -172,8 +166,7 @@ struct BranchHeat {
   // head segment DN_HEAD_SEGMENT.
   void internal_downstream_head(Run& run) {
     const integer jj = s.DN_END_INDEX(jb);
-    if (s.DN_HEAD_SEGMENT(jb) == s.BR_UPSTREAM_SEGMENT(jj) && s.UP_HEAD_SEGMENT(jj) == s.BR_DOWNSTREAM_SEGMENT(jb))
-      return;
+    if (end_to_end_pair(s, jb, jj)) return;
     const bool same_waterbody = in_waterbody(jj);
     if (!same_waterbody) join_source(run, transport::transport_arrays(run).downstream_join_source);
     const Index head = s.DN_HEAD_SEGMENT(jb);

@@ -68,6 +68,35 @@ TEST_P(FlowHeat, EachFlowCarriesItsTemperatureAndIsBookedWithItsWater) {
   EXPECT_NEAR(kv::balance::heat_temporal_sum(s, 1), kvtest::total_source(s) * s.DLT, 1e-9);
 }
 
+// One inflow entry of branch 1 at `segment` over layers 2..`bottom`, the
+// layer fractions 0.25 and 0.75 (or 1 for one layer), q m^3/s at 15 deg C.
+void tributary_entry(kv::ModelState& s, int segment, int bottom, double q) {
+  s.TRIBUTARIES_PRESENT = true;
+  s.TRIBUTARY_ENTRY_COUNT = 1;
+  s.INFLOW_ENTRY_BRANCH(1) = 1;
+  s.TRIBUTARY_SEGMENT(1) = segment;
+  s.INFLOW_ENTRY_TOP_LAYER(1) = 2;
+  s.KTWB(1) = bottom;
+  s.INFLOW_LAYER_FRACTION(2, 1) = bottom == 2 ? 1.0 : 0.25;
+  s.INFLOW_LAYER_FRACTION(3, 1) = 0.75;
+  s.QTR(1) = q;
+  s.TTR(1) = 15.0;
+}
+
+// One outflow entry of branch 1 at segment 4 over layers 3..`bottom`, q
+// m^3/s in all, 0.5 and 1.0 m^3/s from the two layers.
+void withdrawal_entry(kv::ModelState& s, int bottom, double q) {
+  s.WITHDRAWALS_PRESENT = true;
+  s.WITHDRAWAL_ENTRY_COUNT = 1;
+  s.WITHDRAWAL_ENTRY_BRANCH(1) = 1;
+  s.IWD(1) = 4;
+  s.QWD(1) = q;
+  s.WITHDRAWAL_TOP_LAYER(1) = 3;
+  s.WITHDRAWAL_BOTTOM_LAYER(1) = bottom;
+  s.QSW(3, 1) = 0.5;
+  s.QSW(4, 1) = 1.0;
+}
+
 // The grid's step is 60 s: a flow of q m^3/s books 60 q m^3, a heat source
 // of h deg C m^3/s books 60 h deg C m^3.
 const FlowCase kFlowCases[] = {
@@ -88,32 +117,12 @@ const FlowCase kFlowCases[] = {
      {{2, 4, 0.08}},
      Heat::Precipitation, 4.8, Water::Precipitation, 1.2},
     {"tributary_over_its_layers",
-     [](kv::ModelState& s) {
-       s.TRIBUTARIES_PRESENT = true;
-       s.TRIBUTARY_ENTRY_COUNT = 1;
-       s.INFLOW_ENTRY_BRANCH(1) = 1;
-       s.TRIBUTARY_SEGMENT(1) = 3;
-       s.INFLOW_ENTRY_TOP_LAYER(1) = 2;
-       s.KTWB(1) = 3;
-       s.INFLOW_LAYER_FRACTION(2, 1) = 0.25;
-       s.INFLOW_LAYER_FRACTION(3, 1) = 0.75;
-       s.QTR(1) = 2.0;
-       s.TTR(1) = 15.0;
-     },
+     [](kv::ModelState& s) { tributary_entry(s, 3, 3, 2.0); },
      {{2, 3, 7.5}, {3, 3, 22.5}},  // 2 x 0.25 x 15, 2 x 0.75 x 15
      Heat::Tributaries, 1800.0, Water::Tributaries, 120.0},
     {"tributary_drawing_water_takes_the_cells_own_temperature",
      [](kv::ModelState& s) {
-       s.TRIBUTARIES_PRESENT = true;
-       s.TRIBUTARY_ENTRY_COUNT = 1;
-       s.INFLOW_ENTRY_BRANCH(1) = 1;
-       s.TRIBUTARY_SEGMENT(1) = 3;
-       s.INFLOW_ENTRY_TOP_LAYER(1) = 2;
-       s.KTWB(1) = 3;
-       s.INFLOW_LAYER_FRACTION(2, 1) = 0.25;
-       s.INFLOW_LAYER_FRACTION(3, 1) = 0.75;
-       s.QTR(1) = -2.0;
-       s.TTR(1) = 15.0;
+       tributary_entry(s, 3, 3, -2.0);
        s.TEMPERATURE(3, 3) = 12.0;
      },
      {{2, 3, -5.0}, {3, 3, -18.0}},  // -2 x 0.25 x 10, -2 x 0.75 x 12
@@ -122,15 +131,7 @@ const FlowCase kFlowCases[] = {
      [](kv::ModelState& s) {
        s.CUS(1) = 3;
        s.BRANCH_FIRST_SEGMENT = 3;
-       s.TRIBUTARIES_PRESENT = true;
-       s.TRIBUTARY_ENTRY_COUNT = 1;
-       s.INFLOW_ENTRY_BRANCH(1) = 1;
-       s.TRIBUTARY_SEGMENT(1) = 2;
-       s.INFLOW_ENTRY_TOP_LAYER(1) = 2;
-       s.KTWB(1) = 2;
-       s.INFLOW_LAYER_FRACTION(2, 1) = 1.0;
-       s.QTR(1) = 1.0;
-       s.TTR(1) = 15.0;
+       tributary_entry(s, 2, 2, 1.0);
      },
      {{2, 3, 15.0}},
      Heat::Tributaries, 900.0, Water::Tributaries, 60.0},
@@ -145,31 +146,14 @@ const FlowCase kFlowCases[] = {
      Heat::DistributedTributary, 90.0, Water::DistributedTributary, 3.0},
     {"withdrawal_at_the_temperatures_of_its_layers",
      [](kv::ModelState& s) {
-       s.WITHDRAWALS_PRESENT = true;
-       s.WITHDRAWAL_ENTRY_COUNT = 1;
-       s.WITHDRAWAL_ENTRY_BRANCH(1) = 1;
-       s.IWD(1) = 4;
-       s.QWD(1) = 1.5;
-       s.WITHDRAWAL_TOP_LAYER(1) = 3;
-       s.WITHDRAWAL_BOTTOM_LAYER(1) = 4;
-       s.QSW(3, 1) = 0.5;
-       s.QSW(4, 1) = 1.0;
+       withdrawal_entry(s, 4, 1.5);
        s.TEMPERATURE(3, 4) = 9.0;
        s.TEMPERATURE(4, 4) = 8.0;
      },
      {{3, 4, -4.5}, {4, 4, -8.0}},
      Heat::Withdrawals, -750.0, Water::Withdrawals, -90.0},
     {"withdrawal_of_no_flow_is_skipped",
-     [](kv::ModelState& s) {
-       s.WITHDRAWALS_PRESENT = true;
-       s.WITHDRAWAL_ENTRY_COUNT = 1;
-       s.WITHDRAWAL_ENTRY_BRANCH(1) = 1;
-       s.IWD(1) = 4;
-       s.QWD(1) = 0.0;
-       s.WITHDRAWAL_TOP_LAYER(1) = 3;
-       s.WITHDRAWAL_BOTTOM_LAYER(1) = 3;
-       s.QSW(3, 1) = 0.5;  // left from another step
-     },
+     [](kv::ModelState& s) { withdrawal_entry(s, 4, 0.0); },  // layer flows left from another step
      {},
      Heat::Withdrawals, 0.0, Water::Withdrawals, 0.0},
     {"branch_inflow_at_its_temperature",

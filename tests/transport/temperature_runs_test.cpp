@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "hydro/basin_model.hpp"
 #include "hydro/wired_loop.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
@@ -38,31 +39,17 @@ constexpr int kSegments = 24;
 constexpr double kLength = 250.0;
 constexpr double kWidth = 40.0;
 
-// A bathymetry file of one waterbody: kSegments segments of kLength m with the
-// given initial surface, orientation 1.5 rad, Manning's n 0.03, the layer
-// heights and the width of layer k of segment i.
-std::string bathymetry(double surface, const std::vector<double>& heights, const std::function<double(int, int)>& width) {
-  std::string text = "Test basin: bathymetry of waterbody 1\n";
-  auto block = [&](const std::string& title, const std::vector<double>& values, const char* format) {
-    text += title + "\n(values)\n";
-    for (std::size_t n = 0; n < values.size(); ++n) {
-      char field[16];
-      std::snprintf(field, sizeof field, format, values[n]);
-      text += field;
-      if (n % 10 == 9 || n + 1 == values.size()) text += "\n";
-    }
-  };
-  block("Segment lengths", std::vector<double>(kSegments, kLength), "%8.4f");
-  block("Initial water-surface elevations", std::vector<double>(kSegments, surface), "%8.4f");
-  block("Segment orientations", std::vector<double>(kSegments, 1.5), "%8.2f");
-  block("Bottom friction, Manning's n", std::vector<double>(kSegments, 0.03), "%8.3f");
-  block("Layer heights", heights, "%8.1f");
-  for (int i = 1; i <= kSegments; ++i) {
-    std::vector<double> widths(heights.size());
-    for (std::size_t k = 1; k <= widths.size(); ++k) widths[k - 1] = width(static_cast<int>(k), i);
-    block("Widths of segment " + std::to_string(i), widths, "%8.1f");
-  }
-  return text;
+// The bathymetry of the test's basins: kSegments segments of kLength m with
+// one initial surface, Manning's n 0.03, the layer heights and the width of
+// layer k of segment i.
+std::string bathymetry(double surface, const std::vector<double>& heights, std::function<double(int, int)> width) {
+  return kvtest::bathymetry_text({.segments = kSegments,
+                                  .length = kLength,
+                                  .surface = [surface](int) { return surface; },
+                                  .friction = 0.03,
+                                  .friction_title = "Bottom friction, Manning's n",
+                                  .heights = heights,
+                                  .width = std::move(width)});
 }
 
 // A time-varying input file: a title, a blank line, the heading and one
