@@ -25,6 +25,7 @@
 #include "hydro/joins.hpp"
 #include "properties/water_density.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 
 namespace kv::hydro {
 
@@ -159,16 +160,20 @@ void joined_end(Run& run, const BranchRange& r) {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void boundary_update_after_surface(Run& run) {
   ModelState& s = run.state;
-  const BranchRange r = current_branch(s);
-  hydrostatic_pressure_gradient(s, r, PressureTop::new_surface, s.HORIZONTAL_PRESSURE_GRADIENT_NEW);
+  const hydro::BranchRange r = hydro::current_branch(s);
+  hydro::hydrostatic_pressure_gradient(s, r, hydro::PressureTop::new_surface, s.HORIZONTAL_PRESSURE_GRADIENT_NEW);
   if (!s.UP_FLOW(r.jb)) return;
   if (s.UP_JOIN_END_TO_END(r.jb)) {
-    joined_end(run, r);
+    hydro::joined_end(run, r);
     return;
   }
-  InflowPlacement(s, r).place();
+  hydro::InflowPlacement(s, r).place();
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

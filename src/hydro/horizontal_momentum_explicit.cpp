@@ -24,8 +24,8 @@
 #include <cmath>
 
 #include "hydro/branch_range.hpp"
-#include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 #include "state/constants.hpp"
 
 namespace kv::hydro {
@@ -235,10 +235,14 @@ class Momentum {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void horizontal_momentum_explicit(Run& run) {
   ModelState& s = run.state;
-  const BranchRange r = current_branch(s);
-  Momentum(s, r).run();
+  const hydro::BranchRange r = hydro::current_branch(s);
+  hydro::Momentum(s, r).run();
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

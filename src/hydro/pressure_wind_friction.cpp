@@ -26,6 +26,7 @@
 #include "hydro/hydrostatic_pressure.hpp"
 #include "hydro/joins.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 #include "state/constants.hpp"
 
 namespace kv::hydro {
@@ -156,17 +157,21 @@ void inflow_shear(ModelState& s, const BranchRange& r, integer i) {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void pressure_wind_friction(Run& run) {
   ModelState& s = run.state;
-  const BranchRange r = current_branch(s);
-  hydrostatic_pressure_gradient(s, r, PressureTop::layer_top, s.HORIZONTAL_PRESSURE_GRADIENT);
-  wind(s, r);
+  const hydro::BranchRange r = hydro::current_branch(s);
+  hydro::hydrostatic_pressure_gradient(s, r, hydro::PressureTop::layer_top, s.HORIZONTAL_PRESSURE_GRADIENT);
+  hydro::wind(s, r);
   for (integer i = r.iu; i <= r.id - 1; ++i) {
     s.SEGMENT_INDEX = i;
-    stress_and_waves(s, r, i);
-    joined_branches(run, r, i);
-    inflow_shear(s, r, i);
+    hydro::stress_and_waves(s, r, i);
+    hydro::joined_branches(run, r, i);
+    hydro::inflow_shear(s, r, i);
   }
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

@@ -24,6 +24,7 @@
 #include "hydro/branch_range.hpp"
 #include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 
 namespace kv::hydro {
 
@@ -243,11 +244,15 @@ class Velocities {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void velocity_update(Run& run) {
-  downstream_flow_boundary_velocities(run);
+  hydro::downstream_flow_boundary_velocities(run);
   ModelState& s = run.state;
-  const BranchRange r = current_branch(s);
-  Velocities(s, r).run();
+  const hydro::BranchRange r = hydro::current_branch(s);
+  hydro::Velocities(s, r).run();
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

@@ -27,8 +27,8 @@
 #include <cmath>
 
 #include "hydro/branch_range.hpp"
-#include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 #include "state/constants.hpp"
 
 namespace kv::hydro {
@@ -242,10 +242,14 @@ class EddyViscosity {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void vertical_eddy_viscosity(Run& run) {
   ModelState& s = run.state;
-  const BranchRange r = current_branch(s);
-  EddyViscosity(s, r).run();
+  const hydro::BranchRange r = hydro::current_branch(s);
+  hydro::EddyViscosity(s, r).run();
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

@@ -23,9 +23,9 @@
 #include <algorithm>
 
 #include "hydro/branch_range.hpp"
-#include "hydro/hydrodynamics.hpp"
 #include "io/record.hpp"
 #include "run/run.hpp"
+#include "run/stages.hpp"
 #include "state/constants.hpp"
 
 namespace kv::hydro {
@@ -225,9 +225,13 @@ class WaterSurface {
 
 }  // namespace
 
+}  // namespace kv::hydro
+
+namespace kv {
+
 void water_surface_solution(Run& run) {
-  const BranchRange r = current_branch(run.state);
-  WaterSurface(run, r).solve();
+  const hydro::BranchRange r = hydro::current_branch(run.state);
+  hydro::WaterSurface(run, r).solve();
 }
 
-}  // namespace kv::hydro
+}  // namespace kv

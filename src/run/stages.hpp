@@ -86,14 +86,33 @@ void hydraulic_devices(Run& run);
 // stage of a pass finds the current waterbody, branch, first and last segment
 // of the branch and surface layer set.
 void hydrodynamic_passes(Run& run);
-// First pass, per branch.
+// First pass, per branch:
+// - the branch-end boundary columns and the densities of the branch;
 void branch_end_columns(Run& run);
+// - hydrostatic pressure and its horizontal gradient from the top of layer
+//   KT, the wind at 10 m with its fetch, drag and stress, the wave decay with
+//   depth, the junction inflow and momentum of joined branches and the shear
+//   of the side inflows;
 void pressure_wind_friction(Run& run);
+// - vertical eddy viscosity of the branch's faces by the waterbody's
+//   formulation, damped by the Richardson number, and the vertical
+//   diffusivity of the transport with its capped copy;
 void vertical_eddy_viscosity(Run& run);
+// - the explicit terms of the horizontal momentum of every face (shear,
+//   friction, advection, diffusion, along-bed gravity) and their depth sums,
+//   the right-hand sides of the water-surface system.
 void horizontal_momentum_explicit(Run& run);
-// Hydrodynamics, second pass, per branch.
+// Hydrodynamics, second pass, per branch:
+// - the new water surface Z of the branch from its tridiagonal system, the
+//   surfaces of its boundary columns, the surface layer of every segment and
+//   the new surface-cell geometry; the branch's volume change;
 void water_surface_solution(Run& run);
+// - the pressure gradient with the new surface; at an upstream flow end the
+//   layers the branch inflow enters and the velocities of the upstream face;
 void boundary_update_after_surface(Run& run);
+// - the new horizontal velocities, corrected so that every face carries the
+//   flow continuity demands; the face flows Q, the layer flows of head ends
+//   and the vertical velocities.
 void velocity_update(Run& run);
 
 // Step control: true when the step is accepted; false when it was rejected,

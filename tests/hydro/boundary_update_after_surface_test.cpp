@@ -49,7 +49,7 @@ PreparedBranch with_inflow(double inflow) {
 // area: 30 / 90 into the surface cell, 20 / 90 into each layer below.
 TEST(InflowPlacement, OverTheWholeDepthByArea) {
   PreparedBranch b = with_inflow(3.0);
-  kv::hydro::boundary_update_after_surface(b.run());
+  kv::boundary_update_after_surface(b.run());
   expect_placement(b.state(), {30.0 / 90.0, 20.0 / 90.0, 20.0 / 90.0, 20.0 / 90.0}, 2, 5);
 }
 
@@ -84,7 +84,7 @@ TEST(InflowPlacement, ByDensityUpToTheSurfaceThenDown) {
     const double inflow = kv::water_density(s, 12.0, 0.0, 0.0);
     const double column[] = {inflow - 0.2, inflow - 0.1, inflow, inflow + 0.1};
     for (int k = 2; k <= 5; ++k) s.DENSITY(k, kFirst) = column[k - 2];
-    kv::hydro::boundary_update_after_surface(b.run());
+    kv::boundary_update_after_surface(b.run());
     EXPECT_DOUBLE_EQ(s.INFLOW_DENSITY, inflow);
     expect_placement(s, c.fractions, c.top, c.bottom);
   }
@@ -101,7 +101,7 @@ TEST(InflowPlacement, ByDensityDenserOrLighterThanTheColumn) {
     s.TIN(1) = 12.0;
     const double inflow = kv::water_density(s, 12.0, 0.0, 0.0);
     for (int k = 2; k <= 5; ++k) s.DENSITY(k, kFirst) = inflow + offset;
-    kv::hydro::boundary_update_after_surface(b.run());
+    kv::boundary_update_after_surface(b.run());
     if (offset < 0) {
       expect_placement(s, {0.0, 0.0, 0.0, 1.0}, 5, 5);
     } else {
@@ -136,7 +136,7 @@ TEST(InflowPlacement, FixedRangeLimitedToTheWetLayers) {
     s.DN_HEAD_FLAG_B(1) = true;
     s.FIXED_INFLOW_TOP_LAYER = c.top;
     s.FIXED_INFLOW_BOTTOM_LAYER = c.bottom;
-    kv::hydro::boundary_update_after_surface(b.run());
+    kv::boundary_update_after_surface(b.run());
     expect_placement(s, c.fractions, c.kqin, c.kqin_bottom);
   }
 }
@@ -157,7 +157,7 @@ TEST(InflowPlacement, EndToEndJoinCarriesThePartnersLayerFlows) {
   const double u[] = {0.3, 0.2, -0.1, 0.05};
   for (int k = 2; k <= 5; ++k) s.HORIZONTAL_VELOCITY(k, 5) = u[k - 2];
   b.position(2);
-  kv::hydro::boundary_update_after_surface(b.run());
+  kv::boundary_update_after_surface(b.run());
   EXPECT_EQ(s.KQIN(2), 2);
   EXPECT_EQ(s.KQIN_BOTTOM(2), 5);
   for (int k = 2; k <= 5; ++k) {

@@ -1,8 +1,6 @@
 // Whole runs of the moving surface in this process: the real start-up and
-// step body with the hydrodynamic routines wired in (wired_loop.hpp), on a
-// closed rectangular basin filled by a prescribed branch inflow or drained
-// by an outlet flow at the dam, set as the boundary-flow stage will set them
-// (it is still empty). The surface crosses three layer boundaries either way,
+// time loop, on a closed rectangular basin filled by a constant branch inflow
+// or drained by the same flow through the outlet at the dam. The surface crosses three layer boundaries either way,
 // each at the threshold of its test; no segment is added or removed, so the
 // water balance must close: the volume under the final surface, from the
 // bathymetry, less the volume under the first equals the inflow less the
@@ -20,7 +18,7 @@
 #include <vector>
 
 #include "hydro/basin_model.hpp"
-#include "hydro/wired_loop.hpp"
+#include "support/example_models.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
 #include "support/model_dir.hpp"
@@ -120,7 +118,7 @@ BasinRun run_basin(const std::string& tag, double surface, bool filling) {
     const double v0 = volume(s);
     const double t0 = s.MODEL_TIME_SECONDS;
     r.kt.push_back(s.KT(1));
-    kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
       const int kt = st.KT(1);
       double lowest = -1000.0;
       for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) lowest = std::max(lowest, st.Z(i));
@@ -204,7 +202,7 @@ TEST(MovingSurfaceRuns, DrainingBasinLosesItsHeadAndEndsWithTooFewSegments) {
     ASSERT_EQ(s.KT(1), 4);
     ASSERT_EQ(s.CUS(1), 2);
     cus.push_back(s.CUS(1));
-    EXPECT_THROW(kvtest::wired_time_loop(*run,
+    EXPECT_THROW(kvtest::run_to_the_end(*run,
                                          [&](const kv::ModelState& st) {
                                            if (st.CUS(1) == cus.back()) return;
                                            cus.push_back(st.CUS(1));

@@ -109,15 +109,15 @@ class PreparedBranch {
 
   void first_pass() {
     position();
-    kv::hydro::pressure_wind_friction(*run_);
-    kv::hydro::vertical_eddy_viscosity(*run_);
-    kv::hydro::horizontal_momentum_explicit(*run_);
+    kv::pressure_wind_friction(*run_);
+    kv::vertical_eddy_viscosity(*run_);
+    kv::horizontal_momentum_explicit(*run_);
   }
   void second_pass() {
     position();
-    kv::hydro::water_surface_solution(*run_);
-    kv::hydro::boundary_update_after_surface(*run_);
-    kv::hydro::velocity_update(*run_);
+    kv::water_surface_solution(*run_);
+    kv::boundary_update_after_surface(*run_);
+    kv::velocity_update(*run_);
   }
   void both_passes() {
     first_pass();

@@ -46,7 +46,7 @@ TEST(WindForcing, DragCoefficientByWindSpeed) {
     kv::ModelState& s = b.state();
     set_wind(s, c.speed, 10.0, 0.0);
     s.WIND_SHELTER.fill(c.shelter);
-    kv::hydro::pressure_wind_friction(b.run());
+    kv::pressure_wind_friction(b.run());
     const double w = c.speed * c.shelter;
     for (int i = 1; i <= 6; ++i) {
       EXPECT_DOUBLE_EQ(s.WIND_SPEED_10M(i), w) << i;
@@ -63,7 +63,7 @@ TEST(WindForcing, CalmWindDecaysEveryWaveAtOnce) {
   PreparedBranch b;
   kv::ModelState& s = b.state();
   set_wind(s, 0.0, 10.0, 0.0);
-  kv::hydro::pressure_wind_friction(b.run());
+  kv::pressure_wind_friction(b.run());
   for (int i = 2; i <= 4; ++i) {
     for (int k = 2; k <= 5; ++k) EXPECT_DOUBLE_EQ(s.WAVE_DECAY_FACTOR(k, i), 9.357622968840175e-14) << k << "," << i;
     EXPECT_DOUBLE_EQ(s.WIND_STRESS_ALONG(i), 0.0);
@@ -77,7 +77,7 @@ TEST(WindForcing, MeasurementHeightProfile) {
   PreparedBranch b;
   kv::ModelState& s = b.state();
   set_wind(s, 5.0, 2.0, 0.0);
-  kv::hydro::pressure_wind_friction(b.run());
+  kv::pressure_wind_friction(b.run());
   EXPECT_NEAR(s.WIND_SPEED_10M(3), 6.518819845141405, 1e-13);
 }
 
@@ -101,7 +101,7 @@ TEST(WindForcing, FetchByWindDirectionAndAtTheBranchEnds) {
     PreparedBranch b;
     kv::ModelState& s = b.state();
     set_wind(s, 10.0, 10.0, c.direction);
-    kv::hydro::pressure_wind_friction(b.run());
+    kv::pressure_wind_friction(b.run());
     for (int i = 1; i <= 6; ++i) EXPECT_DOUBLE_EQ(s.WIND_FETCH(i), c.fetch[i - 1]) << i;
   }
 }
@@ -115,7 +115,7 @@ TEST(WindForcing, FetchCorrection) {
   kv::ModelState& s = b.state();
   set_wind(s, 10.0, 10.0, 0.0);
   s.FETCH_ON(1) = true;
-  kv::hydro::pressure_wind_friction(b.run());
+  kv::pressure_wind_friction(b.run());
   EXPECT_NEAR(s.WIND_SPEED_10M(1), 11.527823603494305, 1e-12);  // boundary segment: own length
   EXPECT_NEAR(s.WIND_SPEED_10M(2), 11.527823603494305, 1e-12);
   EXPECT_NEAR(s.WIND_SPEED_10M(3), 11.90653023717281, 1e-12);
@@ -138,12 +138,12 @@ TEST(WindForcing, WaveDecayAndStressOnOpenWaterAndUnderIce) {
     kv::ModelState& s = b.state();
     set_wind(s, 10.0, 10.0, 0.0);
     if (ice) s.SEGMENT_WORK_O.fill(0.0);
-    kv::hydro::pressure_wind_friction(b.run());
+    kv::pressure_wind_friction(b.run());
     for (int k = 2; k <= 5; ++k) EXPECT_NEAR(s.WAVE_DECAY_FACTOR(k, 3), decay[k - 2], 1e-13 * (1.0 + decay[k - 2] * 1e3));
     EXPECT_NEAR(s.WIND_STRESS_ALONG(3), ice ? 0.0 : 1.976423537605237e-4, 1e-18);
 
     s.PHI(1) = 0.5;
-    kv::hydro::pressure_wind_friction(b.run());
+    kv::pressure_wind_friction(b.run());
     EXPECT_NEAR(s.WIND_STRESS_ALONG(3), ice ? 0.0 : 1.7344748315120375e-4, 1e-18);
     EXPECT_NEAR(s.WIND_STRESS_ACROSS(3), ice ? 0.0 : 9.47547919026415e-05, 1e-18);
   }
@@ -169,7 +169,7 @@ TEST(WindForcing, JunctionInflowOfABranchOfTheSameWaterbody) {
   s.UPSTREAM_LAYER_VOLUME(2, 2) = 600.0;
   s.UPSTREAM_LAYER_VOLUME(3, 2) = 600.0;
   s.INTERFACIAL_FRICTION_FACTOR(1) = 0.01;
-  kv::hydro::pressure_wind_friction(b.run());
+  kv::pressure_wind_friction(b.run());
 
   EXPECT_NEAR(s.CELL_INFLOW_MOMENTUM(2, 3), 0.001910672978251212, 1e-17);
   EXPECT_NEAR(s.CELL_INFLOW(2, 3), 2.9552020666133956, 1e-13);
@@ -199,7 +199,7 @@ TEST(WindForcing, DownstreamEndJoinedEndToEndIsNoSideInflow) {
     s.HORIZONTAL_VELOCITY(2, 5) = 0.1;
     s.DOWNSTREAM_LAYER_VOLUME(2, 1) = 600.0;
     b.position(2);
-    kv::hydro::pressure_wind_friction(b.run());
+    kv::pressure_wind_friction(b.run());
     EXPECT_NEAR(s.CELL_INFLOW(2, 8), end_to_end ? 0.0 : 10.0, 1e-12);
     EXPECT_NEAR(s.CELL_INFLOW_MOMENTUM(2, 8), 0.0, 1e-16);
   }

@@ -72,7 +72,7 @@ TEST(EddyViscosity, UnreducedViscosityByFormulation) {
     s.BRANCH_SLOPE(1) = c.slope;
     s.WIND_STRESS_ACROSS(kFace) = c.wind_across;
     s.WAVE_DECAY_FACTOR(2, kFace) = 0.5;
-    kv::hydro::vertical_eddy_viscosity(b.run());
+    kv::vertical_eddy_viscosity(b.run());
     EXPECT_NEAR(s.VERTICAL_SHEAR_SQUARED(2, kFace), 0.0064, 1e-17);
     EXPECT_NEAR(s.VERTICAL_VISCOSITY(2, kFace), c.expected, 1e-15 * (1.0 + c.expected * 1e3));
   }
@@ -117,7 +117,7 @@ TEST(EddyViscosity, DampingByStratificationAndTheUpperLimit) {
       s.DENSITY(2, i) = c.top_density;
       for (int k = 3; k <= 6; ++k) s.DENSITY(k, i) = c.lower_density;
     }
-    kv::hydro::vertical_eddy_viscosity(b.run());
+    kv::vertical_eddy_viscosity(b.run());
     EXPECT_NEAR(s.VERTICAL_VISCOSITY(2, kFace), c.expected, 1e-15 * (1.0 + c.expected * 1e3));
     if (c.top_density > c.lower_density) {
       // The unstable interface mixes at 1000 m^2/s; the capped copy, taken
@@ -137,7 +137,7 @@ TEST(EddyViscosity, InternalBarrierCellHasNoViscosity) {
   kv::ModelState& s = b.state();
   shear_profile(s, VerticalViscosity::Nikuradse);
   s.INTERNAL_BARRIER_CELL(3, kFace) = true;
-  kv::hydro::vertical_eddy_viscosity(b.run());
+  kv::vertical_eddy_viscosity(b.run());
   EXPECT_EQ(s.VERTICAL_VISCOSITY(3, kFace), 0.0);
   EXPECT_DOUBLE_EQ(s.VERTICAL_VISCOSITY(3, kFace - 1), 1.4e-6);
 }
@@ -154,7 +154,7 @@ TEST(EddyViscosity, ShallowFaceOverDeeperSegmentGetsTheFloor) {
   ASSERT_EQ(s.BOTTOM_LAYER(kFace), 5);
   shear_profile(s, VerticalViscosity::Nikuradse);
   s.VERTICAL_VISCOSITY(3, kFace) = 0.5;
-  kv::hydro::vertical_eddy_viscosity(b.run());
+  kv::vertical_eddy_viscosity(b.run());
   EXPECT_EQ(s.VERTICAL_VISCOSITY(3, kFace), 1.4e-6);
 }
 
@@ -166,7 +166,7 @@ TEST(EddyViscosity, SkippedColumnKeepsItsValues) {
   s.SEGMENT_SKIP_FLAG(kFace) = true;
   s.VERTICAL_VISCOSITY(2, kFace) = 0.123;
   s.VERTICAL_SHEAR_SQUARED(2, kFace) = 0.456;
-  kv::hydro::vertical_eddy_viscosity(b.run());
+  kv::vertical_eddy_viscosity(b.run());
   EXPECT_EQ(s.VERTICAL_VISCOSITY(2, kFace), 0.123);
   EXPECT_EQ(s.VERTICAL_SHEAR_SQUARED(2, kFace), 0.456);
   EXPECT_NEAR(s.VERTICAL_VISCOSITY(2, kFace - 1), 0.027534222222222234, 1e-15);

@@ -86,7 +86,7 @@ TEST(WaterSurface, SurfaceCrossingALayerFaceKeepsTheVolume) {
     b.position();
     for (int i = 2; i <= 5; ++i) s.WATER_SURFACE_RHS(i) = -c.inflow;
     const double before = s.SURFACE_CELL_WORK_B(3);
-    kv::hydro::water_surface_solution(b.run());
+    kv::water_surface_solution(b.run());
 
     const int kt = b.kt();
     EXPECT_NEAR(s.LAYER_ELEVATION(kt, 3) - s.Z(3), c.end, 1e-12);
@@ -120,7 +120,7 @@ TEST(WaterSurface, LayerTwoWarningOnce) {
     s.JDAY = 123.25;
     for (int pass = 0; pass < 2; ++pass) {
       b.position();
-      kv::hydro::water_surface_solution(b.run());
+      kv::water_surface_solution(b.run());
     }
     EXPECT_EQ(s.LAYER2_WARNING_GIVEN, high);
     EXPECT_EQ(s.WARNING_WRITTEN, high);

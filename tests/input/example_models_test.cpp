@@ -15,6 +15,7 @@
 #include "run/stages.hpp"
 #include "run/run.hpp"
 #include "support/control_fixture.hpp"
+#include "support/example_models.hpp"
 #include "support/model_dir.hpp"
 
 namespace {
@@ -52,7 +53,7 @@ const ExampleModel kExamples[] = {
     {"reservoir", 1, 1, 24, 20, 1, 2, 100.0, 190.0, 2021, -1.0, 100.0, 1,
      {{2, 23, 0, 0, 0.0, 1, "inflow.npt", "inflow_temp.npt", "unused"}},
      "      ET", {12, 23}, "bathymetry.npt", "profile.npt"},
-    {"river", 1, 2, 32, 12, 0, 1, 150.0, 210.0, 2022, 15.0, 50.0, 1,
+    {"river", 1, 2, 32, 12, 0, 1, 150.0, 180.0, 2022, 15.0, 50.0, 1,
      {{2, 21, 0, -1, 0.0005, 0, "inflow_main.npt", "inflow_main_temp.npt", "head_down.npt"},
       {24, 31, 0, 12, 0.001, 0, "inflow_trib.npt", "inflow_trib_temp.npt", "unused"}},
      "    TERM", {11, 21, 30}, "bathymetry.npt", "unused"},
@@ -145,7 +146,16 @@ TEST_P(ExampleModels, ControlFileIsReadToItsLastLine) {
   EXPECT_EQ(s.TIME_SERIES_FILE_STEM.trimmed(), "tsr.opt");
 }
 
-TEST_P(ExampleModels, RunsToANormalEnd) {
+// The water of both examples moves and no step is repeated: the reservoir's
+// steps of at most 3600 s meet velocities of a few centimetres a second in
+// segments of 800 m, the river's of at most 30 s velocities below 2 m/s in
+// segments of 400 and 500 m (no cell's stable step comes near the step), and
+// 30 s stays below the step at which the friction of the river, explicit in
+// the momentum, overshoots: a column of cross-section A and wetted perimeter
+// P under Manning's n relaxes in A / (2 f P |U|), f = g n^2 / R^(1/3); the
+// tributary's (A = 14.6 m^2, P = 15.2 m, n = 0.045, R = 1 m, |U| = 1 m/s)
+// in 24 s, so a step of twice that, 48 s, is the most it takes.
+TEST_P(ExampleModels, RunsToANormalEndWithoutARepeatedStep) {
   const ExampleModel& e = GetParam();
   kvtest::ModelDir dir(std::string("example_run_") + e.model);
   dir.copy_example(e.model);
@@ -153,6 +163,7 @@ TEST_P(ExampleModels, RunsToANormalEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("\n                           Normal termination\n"), std::string::npos) << r.out;
+  EXPECT_NE(dir.read("snapshot.opt").find("\n    # of violations    = 0\n"), std::string::npos);
   EXPECT_FALSE(dir.exists("kv.err")) << dir.read("kv.err");
   EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }

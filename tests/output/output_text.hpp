@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/model_dir.hpp"
+
 namespace kvtest {
 
 inline std::string padded(std::string text, std::size_t width) {
@@ -30,20 +32,6 @@ inline std::string read_file(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
-}
-
-// The lines of a text, without their newlines (no empty line after a final
-// newline; a last line without one is kept).
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t a = 0;
-  while (a < text.size()) {
-    const std::size_t b = text.find('\n', a);
-    lines.push_back(text.substr(a, b - a));
-    if (b == std::string::npos) break;
-    a = b + 1;
-  }
-  return lines;
 }
 
 inline std::string joined(const std::vector<std::string>& lines) {

@@ -1,15 +1,20 @@
-// The time loop on the example reservoir (examples/reservoir), with the
-// stages that move water, heat and constituents still empty, so that the
-// water stays at rest and no cell limits the step:
-// - the real program from the start day to the end day, its step observed at
-//   every step through the time-series file (written at every step when its
-//   interval is shorter than any step) and at two chosen days through the
-//   snapshot; the expected steps are worked out by hand below;
-// - a run whose end day is not after its start day takes exactly one step;
-// - the real start-up stages and the real time loop in this process, with a
-//   surface layer made negative before the first step: the step is repeated
-//   from the re-entry point (not from the loop head) at a tenth of its length
-//   until the minimum, and then ends in the unstable-surface stop.
+// The time loop on the example reservoir (examples/reservoir):
+// - its still-water copy (inflow, outflow, wind, evaporation and surface
+//   exchange off, so that the water stays at rest and no cell limits the
+//   step), run by the real program from the start day to the end day, its
+//   step observed at every step through the time-series file (written at
+//   every step when its interval is shorter than any step) and at two chosen
+//   days through the snapshot; the expected steps are worked out by hand
+//   below;
+// - the same copy with its end day at, before and half a day after its start
+//   day: a run whose end day is not after its start day takes exactly one
+//   step;
+// - the example itself, its water moving, stepped by the real loop in this
+//   process: every step keeps the step rules;
+// - a copy whose outlet empties the dam's segment: every attempt leaves a
+//   negative surface layer, the step is repeated from the re-entry point (not
+//   from the loop head) at a tenth of its length until the minimum, and the
+//   run ends in the unstable-surface stop, in this process and as a real run.
 //
 // Worked by hand from the example's files: entry 1 of the time-step lists
 // (from day 100) is 600 s at fraction 0.5, entry 2 (from day 101) 3600 s at
@@ -103,9 +108,10 @@ double day_after(int n) {
   return 102.0 + whole_days + (1.0 + 3600.0 * in_day) / kDay;
 }
 
-TEST(ReservoirRun, StepsFromTheStartDayToTheEndDayUnderTheStepRules) {
+TEST(StillReservoirRun, StepsFromTheStartDayToTheEndDayUnderTheStepRules) {
   kvtest::ModelDir dir("reservoir_steps");
   dir.copy_example("reservoir");
+  dir.edit("kv_con.npt", kvtest::still_reservoir_edits());
   // The time series at every step; snapshots when day 101 and day 102 are
   // reached (the first every 5 days from day 101, the second from day 102).
   dir.edit("kv_con.npt", {
@@ -180,12 +186,13 @@ struct EndDayCase {
   friend void PrintTo(const EndDayCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class ReservoirEndDay : public ::testing::TestWithParam<EndDayCase> {};
+class StillReservoirEndDay : public ::testing::TestWithParam<EndDayCase> {};
 
-TEST_P(ReservoirEndDay, TheRunEndsAfterTheStepThatReachesTheEndDay) {
+TEST_P(StillReservoirEndDay, TheRunEndsAfterTheStepThatReachesTheEndDay) {
   const EndDayCase& c = GetParam();
   kvtest::ModelDir dir(std::string("reservoir_end_") + c.name);
   dir.copy_example("reservoir");
+  dir.edit("kv_con.npt", kvtest::still_reservoir_edits());
   dir.edit("kv_con.npt", {{"           100.0   190.0    2021", std::string("           100.0") + c.end_day + "    2021"}});
   const kvtest::ProgramResult r = dir.run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -207,9 +214,10 @@ TEST_P(ReservoirEndDay, TheRunEndsAfterTheStepThatReachesTheEndDay) {
   EXPECT_DOUBLE_EQ(lines.front().dlt, 600.0);
   EXPECT_EQ(lines.size(), c.steps == 1 ? 1u : 3u);
   EXPECT_NE(r.out.find("\n                           Normal termination\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.exists("kv.wrn"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EndDays, ReservoirEndDay,
+INSTANTIATE_TEST_SUITE_P(EndDays, StillReservoirEndDay,
                          ::testing::Values(
                              // 600 s is 0.1667 hours.
                              EndDayCase{"end_is_start", "   100.0", 1, "0 days 0.17"},
@@ -217,29 +225,93 @@ INSTANTIATE_TEST_SUITE_P(EndDays, ReservoirEndDay,
                              EndDayCase{"half_a_day", "   100.5", 72, "0 days 12.00"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// ---- the real loop in this process --------------------------------------
+// ---- the moving example in this process -----------------------------------
 
-// The example's grid: the top of layer K lies at 100 + 1.5 x (20 - K) m, the
-// surface at 124.8 m in layer 4 (top 124 m, Z = -0.8 m), the bottom layers of
-// segments 1 to 24 as the widths of the bathymetry file end, the boundary
-// segments taking those of their neighbours.
-const int kBottomLayer[24] = {10, 10, 10, 11, 11, 12, 12, 13, 13, 13, 14, 14,
-                              15, 15, 16, 16, 16, 17, 17, 18, 18, 19, 19, 19};
-// The top of each bottom layer and the depth of the surface above it.
-const char* bottom_text(int kb) {
-  static const char* const tops[] = {"115.000", "113.500", "112.000", "110.500", "109.000",
-                                     "107.500", "106.000", "104.500", "103.000", "101.500"};
-  return tops[kb - 10];
+TEST(ReservoirLoop, EveryStepOfTheMovingExampleKeepsTheStepRules) {
+  kvtest::ModelDir dir("reservoir_loop_rules");
+  dir.copy_example("reservoir");
+  kvtest::QuietConsole console;
+  auto run = std::make_unique<kv::Run>();
+  kv::ModelState& s = run->state;
+  int steps = 0;
+  int shortened = 0;
+  std::vector<int> whole_days_reached;
+  {
+    kvtest::InDirectory here(dir.path());
+    kvtest::start_up(*run);
+    double end_before = s.MODEL_TIME_SECONDS;
+    int nv_before = s.NV;
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
+      ++steps;
+      SCOPED_TRACE("step " + std::to_string(steps));
+      const double taken = st.MODEL_TIME_SECONDS - end_before;
+      // The step the head handed on ends at most 1 s past the next input
+      // date; the head's own step is never longer than the maximum of the
+      // entry in force (600 s before day 101, 3600 s after).
+      const double maximum = end_before < 101.0 * kDay ? 600.0 : 3600.0;
+      EXPECT_LE(st.DLT_AT_STEP_START, maximum);
+      EXPECT_LE(st.MODEL_TIME_SECONDS, st.NEXT_INPUT_DAY * kDay + 1.0 + 1e-6);
+      // A step taken shorter than the head's is a repeated one: NV rises by
+      // one at least for it, and never for a step taken whole.
+      // (The clock in seconds since the year's start keeps 1e-9 s.)
+      if (taken < st.DLT_AT_STEP_START - 1e-6) {
+        ++shortened;
+        EXPECT_GT(st.NV, nv_before);
+      } else {
+        EXPECT_NEAR(taken, st.DLT_AT_STEP_START, 1e-6);
+        EXPECT_EQ(st.NV, nv_before);
+      }
+      // The next step grows at most 10 % over the last uncut one and never
+      // exceeds the maximum of the entry then in force, which changes on its
+      // date (day 101).
+      EXPECT_LE(st.DLT, 1.1 * st.DLT_UNCUT * (1.0 + 1e-15));
+      EXPECT_EQ(st.DLT_DATE_INDEX, st.JDAY >= 101.0 ? 2 : 1);
+      EXPECT_LE(st.DLT, st.TIMESTEP_LIST_MAXIMA(st.DLT_DATE_INDEX));
+      // A step that passes a whole day ends within one second after it.
+      const double day = std::floor(st.MODEL_TIME_SECONDS / kDay);
+      if (end_before < day * kDay) {
+        EXPECT_LE(st.MODEL_TIME_SECONDS, day * kDay + 1.0 + 1e-6);
+        whole_days_reached.push_back(static_cast<int>(day));
+      }
+      end_before = st.MODEL_TIME_SECONDS;
+      nv_before = st.NV;
+    });
+    run->units.flush_all();
+  }
+  EXPECT_EQ(s.NIT, steps);
+  EXPECT_GE(s.NV, shortened);
+  // Every whole day from 101 to 190 is passed by exactly one step.
+  std::vector<int> days;
+  for (int d = 101; d <= 190; ++d) days.push_back(d);
+  EXPECT_EQ(whole_days_reached, days);
+  EXPECT_GE(s.JDAY, 190.0);
+  EXPECT_FALSE(dir.exists("kv.err"));
+  EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }
-const char* difference_text(int kb) {
-  static const char* const differences[] = {"9.800",  "11.300", "12.800", "14.300", "15.800",
-                                            "17.300", "18.800", "20.300", "21.800", "23.300"};
-  return differences[kb - 10];
+
+// ---- an outlet that empties the dam's segment ------------------------------
+//
+// The example with its outlet releasing 1e6 m^3/s. The surface cell of the
+// dam's segment 23 holds 0.8 m of layer 3 (190 m wide) and the 1.5 m of
+// layer 4 (180 m): 422 m^2 over 800 m, 337,600 m^3. Even a step of 1 s (the
+// minimum) takes more than that: at 1 s the implicit surface couples the
+// neighbours by g dt^2 times a face's cross-section over the distance
+// between the centres, tens of square metres against the 152,000 m^2 of the
+// dam segment's surface (190 m x 800 m), so the drop stays there,
+// 1e6 / 152,000 = 6.6 m, far below the 2.3 m the cell holds.
+void write_emptying_model(const kvtest::ModelDir& dir) {
+  dir.copy_example("reservoir");
+  dir.write("outflow.npt",
+            "Emptying reservoir: release through the outlet, m^3/s\n\n    JDAY    QSTR\n   100.0 1.0E+06\n"
+            "   366.0 1.0E+06\n");
 }
+
+const std::string kAtTheDam = "Computational warning at Julian day = 100.000 at segment 23";
+const std::string kUnstableHead = "Unstable water surface elevation on day 100.000";
 
 TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop) {
   kvtest::ModelDir dir("reservoir_loop_unstable");
-  dir.copy_example("reservoir");
+  write_emptying_model(dir);
   kvtest::QuietConsole console;
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
@@ -247,17 +319,14 @@ TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop)
     kvtest::InDirectory here(dir.path());
     kvtest::start_up(*run);
     ASSERT_EQ(s.KT(1), 4);
-    ASSERT_EQ(s.CUS(1), 2);
     ASSERT_DOUBLE_EQ(s.DLT, 600.0);
-    // A surface layer that the water-surface solution would have left
-    // negative: the repetitions do not restore it.
-    s.SURFACE_LAYER_THICKNESS(12) = -0.5;
     EXPECT_THROW(kv::time_loop(*run), kv::ModelStop);
     run->units.flush_all();
   }
 
-  // 600 s, 60 s and 6 s rejected; 0.6 s is below the minimum and raised to
-  // 1 s, at which the negative layer stops the run.
+  // 600 s, 60 s and 6 s rejected (each leaves a negative surface layer);
+  // 0.6 s is below the minimum and raised to 1 s, at which the dam's segment
+  // empties again and the run stops.
   EXPECT_EQ(s.NV, 3);
   EXPECT_EQ(s.NIT, 0);
   EXPECT_DOUBLE_EQ(s.JDAY, 100.0);
@@ -267,39 +336,42 @@ TEST(ReservoirLoop, ARepeatedStepReentersTheBodyAndEndsInTheUnstableSurfaceStop)
   // inputs were advanced once (their next date is day 101).
   EXPECT_DOUBLE_EQ(s.DLT_AT_STEP_START, 600.0);
   EXPECT_DOUBLE_EQ(s.NEXT_INPUT_DAY, 101.0);
-  EXPECT_DOUBLE_EQ(s.LIMITING_CELL_COUNT(4, 12), 3.0);
   EXPECT_TRUE(s.WARNING_WRITTEN);
+  EXPECT_LT(s.SURFACE_LAYER_THICKNESS(23), 0.0);
 
-  const std::string at_segment = "Computational warning at Julian day = 100.000 at segment 12";
-  auto deviation = [](const std::string& step) {
-    return "timestep = " + step + " water surface deviation [Z] = -0.800 m  layer thickness = -0.500 m";
-  };
-  EXPECT_EQ(split_lines(dir.read("kv.wrn")),
-            (Lines{at_segment, deviation("600.000"), "Negative surface layer thickness in segment 12",
-                   "  time step reduced 90% to 60.000 s on day 100.000 at iteration 0", at_segment, deviation("60.000"),
-                   "Negative surface layer thickness in segment 12",
-                   "  time step reduced 90% to 6.000 s on day 100.000 at iteration 0", at_segment, deviation("6.000"),
-                   "Negative surface layer thickness in segment 12",
-                   "  time step reduced 90% to 0.600 s on day 100.000 at iteration 0",
-                   "Computational warning at Julian day = 100.000", " timestep = 0.600 sec", at_segment,
-                   deviation("1.000")}));
+  const Lines warnings = split_lines(dir.read("kv.wrn"));
+  Lines reductions;
+  for (const std::string& line : warnings)
+    if (line.rfind("  time step reduced", 0) == 0 || line.rfind(" timestep = ", 0) == 0) reductions.push_back(line);
+  EXPECT_EQ(reductions, (Lines{"  time step reduced 90% to 60.000 s on day 100.000 at iteration 0",
+                               "  time step reduced 90% to 6.000 s on day 100.000 at iteration 0",
+                               "  time step reduced 90% to 0.600 s on day 100.000 at iteration 0",
+                               " timestep = 0.600 sec"}));
+  // The last attempt, at the minimum: the dam's segment, then the stop.
+  ASSERT_GE(warnings.size(), 2u);
+  EXPECT_EQ(warnings[warnings.size() - 2], kAtTheDam);
+  EXPECT_EQ(warnings.back().rfind("timestep = 1.000 water surface deviation [Z] = ", 0), 0u) << warnings.back();
 
-  Lines record = {"Unstable water surface elevation on day 100.000",
-                  ", negative surface layer thickness using minimum timestep at iteration 0",
-                  "Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m"};
-  for (int i = 1; i <= 24; ++i) {
-    const int kb = kBottomLayer[i - 1];
-    record.push_back(std::string(5, ' ') + right(std::to_string(i), 3) + std::string(12, ' ') + " 124.800" +
-                     std::string(18, ' ') + right(bottom_text(kb), 8) + std::string(14, ' ') +
-                     right(difference_text(kb), 8));
-  }
-  EXPECT_EQ(dir.read("kv.err"), [&] {
-    std::string text;
-    for (const std::string& line : record) text += line + "\n";
-    return text;
-  }());
+  const Lines record = split_lines(dir.read("kv.err"));
+  ASSERT_EQ(record.size(), 3u + 24u);
+  EXPECT_EQ(record[0], kUnstableHead);
+  EXPECT_EQ(record[1], ", negative surface layer thickness using minimum timestep at iteration 0");
   // The stop writes no statistics.
   EXPECT_EQ(dir.read("snapshot.opt").find("Normal termination"), std::string::npos);
+}
+
+TEST(ReservoirLoop, ARealRunThatEmptiesASegmentEndsThroughTheUnstableSurfaceRecord) {
+  kvtest::ModelDir dir("reservoir_run_unstable");
+  write_emptying_model(dir);
+  const kvtest::ProgramResult r = dir.run();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Abnormal termination - see the file kv.err for more information"), std::string::npos)
+      << r.out;
+  ASSERT_TRUE(dir.exists("kv.err"));
+  ASSERT_TRUE(dir.exists("kv.wrn"));
+  EXPECT_EQ(split_lines(dir.read("kv.err")).front(), kUnstableHead);
+  const Lines warnings = split_lines(dir.read("kv.wrn"));
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), kAtTheDam), warnings.end());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_models.hpp"
 #include "support/model_dir.hpp"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(ProgramFrame, ExampleModelRunsToANormalEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(dir.exists("kv.err"));
-  EXPECT_FALSE(dir.exists("kv.wrn"));
+  EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }
 
 }  // namespace

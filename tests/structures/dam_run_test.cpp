@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "hydro/wired_loop.hpp"
+#include "support/example_models.hpp"
 #include "run/loop_grid.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
@@ -145,8 +145,7 @@ double surface_volume(const ModelState& s, int jb) {
   return v;
 }
 
-// The whole run with the hydrodynamics wired into the step (the test-side
-// step body of tests/hydro/wired_loop.hpp): in every step each waterbody's
+// The whole run through the program's own time loop: in every step each waterbody's
 // volume changes by its inflow less its outflow, device withdrawals and
 // evaporation, plus the devices' inflow entries, over the step, to
 // round-off; the reservoir's water reaches the river over the spillway (as
@@ -176,7 +175,7 @@ TEST(DamRun, EachWaterbodyClosesItsWaterBalanceAndTheGateFollowsItsRecords) {
     volume[1] = surface_volume(s, 1);
     volume[2] = surface_volume(s, 2);
     time = s.MODEL_TIME_SECONDS;
-    kvtest::wired_time_loop(*run, [&](const ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const ModelState& st) {
       const double dt = st.MODEL_TIME_SECONDS - time;
       const double gate = st.GATE_FLOW_RATE(1);
       const int entries = gate != 0.0 ? 2 : 1;

@@ -1,12 +1,14 @@
 // The example reservoir (examples/reservoir) run for its first step by the
 // real start-up and time loop in this process: its snapshot of day 100 prints
 // the structure outflow and the branch inflow of that step, as the state holds
-// them (the layer range of the inflow is not this stage's). From the
+// them, with the layer range the inflow's placement gave it. From the
 // example's files: the outlet's record of day 100 is
 // 20.7 m^3/s (outflow.npt), the branch inflow's 21.1 m^3/s at 6.5 deg C
 // (inflow.npt, inflow_temp.npt, nothing fed); the surface layer is 4 and the
 // dam's segment 23 reaches layer 19, so its outlet layers are 4..19 and their
-// flows sum to the structure's.
+// flows sum to the structure's. The inflow is placed by area over the whole
+// depth of the first segment (no placement by density): from the surface
+// layer 4 to the bottom layer of segment 2, 10.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,9 +83,12 @@ TEST(ReservoirOutlet, TheFirstSnapshotPrintsTheStepsOutletAndInflowAsTheStateHol
                                       "   Total outflow [QOUT] =" + fixed(s.QOUT(1), 8) + " m^3/s", "     Outlets",
                                       layers, more_layers, flows}));
   EXPECT_EQ(block(lines, flows, 2).back(), more_flows);
-  // The upstream inflow of branch 1: its layer range comes after these rows.
+  // The upstream inflow of branch 1, its layer range first.
+  EXPECT_EQ(s.KQIN(1), 4);
+  EXPECT_EQ(s.KQIN_BOTTOM(1), 10);
   const std::vector<std::string> inflow = block(lines, "     Branch 1", 4);
   ASSERT_EQ(inflow.size(), 4u);
+  EXPECT_EQ(inflow[1], "       Layer       [KQIN] = 4-10");
   EXPECT_EQ(inflow[2], "       Inflow       [QIN] =" + fixed(s.QIN(1), 8) + " m^3/sec");
   EXPECT_EQ(inflow[3], "       Temperature  [TIN] =" + fixed(s.TIN(1), 8) + " \xF8" "C");
 }

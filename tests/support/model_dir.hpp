@@ -18,6 +18,19 @@
 
 namespace kvtest {
 
+// The lines of a text, without their newlines; a last line without one counts.
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    out.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
 struct ProgramResult {
   int status = -1;
   std::string out;  // standard output

@@ -23,33 +23,37 @@
 #include <utility>
 #include <vector>
 
-#include "hydro/basin_model.hpp"
-#include "hydro/wired_loop.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
+#include "support/bathymetry_file.hpp"
 #include "support/control_fixture.hpp"
 #include "support/example_models.hpp"
 #include "support/model_dir.hpp"
 
 namespace {
 
-using Edits = std::vector<std::pair<std::string, std::string>>;
+using kvtest::Edits;
 
 constexpr int kSegments = 24;
 constexpr double kLength = 250.0;
 constexpr double kWidth = 40.0;
 
 // The bathymetry of the test's basins: kSegments segments of kLength m with
-// one initial surface, Manning's n 0.03, the layer heights and the width of
-// layer k of segment i.
-std::string bathymetry(double surface, const std::vector<double>& heights, std::function<double(int, int)> width) {
-  return kvtest::bathymetry_text({.segments = kSegments,
-                                  .length = kLength,
-                                  .surface = [surface](int) { return surface; },
-                                  .friction = 0.03,
-                                  .friction_title = "Bottom friction, Manning's n",
-                                  .heights = heights,
-                                  .width = std::move(width)});
+// one initial surface, orientation 1.5 rad, Manning's n 0.03, the layer
+// heights and the width of layer k of segment i.
+std::string bathymetry(double surface, const std::vector<double>& heights, const std::function<double(int, int)>& width) {
+  kvtest::Bathymetry b{.lengths = std::vector<double>(kSegments, kLength),
+                       .surfaces = std::vector<double>(kSegments, surface),
+                       .orientations = std::vector<double>(kSegments, 1.5),
+                       .friction = std::vector<double>(kSegments, 0.03),
+                       .heights = heights,
+                       .widths = {}};
+  for (int i = 1; i <= kSegments; ++i) {
+    std::vector<double> widths;
+    for (int k = 1; k <= static_cast<int>(heights.size()); ++k) widths.push_back(width(k, i));
+    b.widths.push_back(widths);
+  }
+  return kvtest::bathymetry_text("Test basin: bathymetry of waterbody 1", b);
 }
 
 // A time-varying input file: a title, a blank line, the heading and one
@@ -151,7 +155,7 @@ TEST(TemperatureRuns, ASingleLayerBasinRelaxesExactlyTowardTheEquilibriumTempera
       ASSERT_EQ(s.SURFACE_LAYER_THICKNESS(i), 2.0);
     }
     const double t0 = 10.0, h = 2.0, dt = 300.0;
-    kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
       ++steps;
       EXPECT_EQ(st.DLT_AT_STEP_START, dt);
       if (steps == 1) {
@@ -205,7 +209,7 @@ TEST_P(IceRuns, IceFormsUnderFreezingMeteorologyAndMeltsAgain) {
   {
     kvtest::InDirectory here(dir.path());
     kvtest::start_up(*run);
-    kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
       for (int i = 2; i <= kSegments - 1; ++i) {
         thickest = std::max(thickest, st.ICETH(i));
         coldest = std::min(coldest, st.T2(2, i));
@@ -283,7 +287,7 @@ TEST_P(UniformRuns, AUniformTemperatureAndConcentrationStayUniformUnderTheFlow) 
     kvtest::start_up(*run);
     ASSERT_TRUE(s.CONSTITUENTS_ON);
     ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, 1);
-    kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
       for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
         for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) {
           worst_t = std::max(worst_t, std::fabs(st.T2(k, i) - 10.0));
@@ -372,7 +376,7 @@ TEST(TemperatureRuns, AClosedBasinKeepsTheHeatItHeldAndTheHeatOfItsInflow) {
     ASSERT_NEAR(first.heat, first.volume * 10.0, 1e-5);
     const double t0 = s.MODEL_TIME_SECONDS;
     surface_layers.push_back(s.KT(1));
-    kvtest::wired_time_loop(*run, [&](const kv::ModelState& st) {
+    kvtest::run_to_the_end(*run, [&](const kv::ModelState& st) {
       if (st.KT(1) != surface_layers.back()) surface_layers.push_back(st.KT(1));
       for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) ASSERT_GT(st.BOTTOM_LAYER(i), st.KT(1));
     });
