@@ -1,7 +1,8 @@
-// Whole runs of the temperature in this process: the real start-up and the
-// step body, on basins written by the test over the example reservoir's
-// control and input files (22 active segments of 250 m, 40 m wide, between
-// two boundary segments, the grid base at 100 m).
+// Whole runs of the temperature: the program's real start-up and time loop
+// stepped in this process, on basins written here over the example
+// reservoir's control and input files (22 active segments of 250 m, 40 m
+// wide, between two boundary segments, the grid base at 100 m) and on the
+// example reservoir itself.
 // - Exact relaxation: a basin of one layer 2 m deep under the equilibrium
 //   method, with constant meteorology and short-wave radiation read (so ET
 //   and CSHE stay the same), all sunlight absorbed at the surface, no bed
@@ -12,6 +13,15 @@
 //   ones, by the simple method (equilibrium exchange) and by the detailed one
 //   (term-by-term exchange): ice forms, melts again, and the energy balance,
 //   which books the heat the ice takes from the water, closes.
+// - A uniform field stays uniform: the example reservoir with its inflow,
+//   outlet and wind, the water and its inflow at one temperature and one
+//   concentration of dissolved solids, the surface exchange off, with the
+//   vertical transport explicit and implicit.
+// - Heat kept: a closed basin with a stepped bottom filled at its head holds,
+//   from the bathymetry under its final surface, the heat it started with
+//   plus the inflow's, and its energy and water balances agree, while the
+//   surface rises through three layers.
+// - The temperature step and the constituent transport allocate nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +35,7 @@
 
 #include "run/run.hpp"
 #include "run/stages.hpp"
+#include "support/allocation_counter.hpp"
 #include "support/bathymetry_file.hpp"
 #include "support/control_fixture.hpp"
 #include "support/example_models.hpp"
@@ -56,8 +67,8 @@ std::string bathymetry(double surface, const std::vector<double>& heights, const
   return kvtest::bathymetry_text("Test basin: bathymetry of waterbody 1", b);
 }
 
-// A time-varying input file: a title, a blank line, the heading and one
-// record per day of `days`, each value in 8 columns.
+// A time-varying input file: a title, a blank line, the heading and the
+// records, each value in 8 columns.
 std::string input_file(const std::string& heading, const std::vector<std::vector<double>>& records) {
   std::string text = "Test basin: input\n\n" + heading + "\n";
   for (const auto& record : records) {
@@ -103,11 +114,10 @@ const std::string kInputsCard = "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1  
 const std::string kHeatCard = "WB1           ET     OFF     OFF      ON     OFF     9.2    0.46     2.0    10.0";
 const std::string kIceCard = "WB1          OFF  SIMPLE    0.25    10.0     0.6    0.07    0.05     3.0";
 
-// The shallow basin: three layers, the water in layer 2 (from the base at
-// 100 m to its top at 102 m), the surface at that top, so every column is one
-// cell 2 m deep.
-// A branch may have columns of one cell; no wind, inflow or outflow: the
-// water stays at rest.
+// The shallow basin under the given meteorology: three layers, the water in
+// layer 2 (from the base at 100 m to its top at 102 m), the surface at that
+// top, so every column is one cell 2 m deep (the branch takes columns of one
+// cell); no wind, inflow or outflow, so the water stays at rest.
 void write_shallow_basin(const kvtest::ModelDir& dir, const std::string& meteorology, const char* t0,
                          const std::string& end_day, const Edits& more) {
   dir.copy_example("reservoir");
@@ -249,16 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Methods, IceRuns,
 
 // ---- water that moves ------------------------------------------------------
 
-// The example reservoir as it stands (inflow, outlet release, wind) with the
-// surface exchange and evaporation off (evaporation would leave the dissolved
-// solids behind), the water at 10 deg C and
-// 60 g/m^3 of dissolved solids everywhere, and its inflow at the same
-// temperature and concentration, for ten days, with the vertical transport
-// explicit (theta 0) or implicit (theta 1).
-class UniformRuns : public testing::TestWithParam<const char*> {};
-
-TEST_P(UniformRuns, AUniformTemperatureAndConcentrationStayUniformUnderTheFlow) {
-  kvtest::ModelDir dir("uniform");
+// The example reservoir with dissolved solids computed, the water at 10 deg C
+// and 60 g/m^3 of dissolved solids everywhere and its inflow at the same
+// temperature and concentration, to day 110, with the vertical implicitness
+// `theta` (8 columns); the surface exchange and evaporation off, no console.
+void write_uniform_reservoir(const kvtest::ModelDir& dir, const std::string& theta) {
   dir.copy_example("reservoir");
   std::vector<std::vector<double>> temperatures, concentrations;
   for (double day = 100.0; day <= 111.0; day += 1.0) {
@@ -271,7 +276,7 @@ TEST_P(UniformRuns, AUniformTemperatureAndConcentrationStayUniformUnderTheFlow) 
                              {"           100.0   190.0    2021", "           100.0   110.0    2021"},
                              {"WB1         -1.0     0.0   FRESH", "WB1         10.0     0.0   FRESH"},
                              {kInputsCard, "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON     OFF"},
-                             {"WB1     ULTIMATE    0.55", std::string("WB1     ULTIMATE") + GetParam()},
+                             {"WB1     ULTIMATE    0.55", "WB1     ULTIMATE" + theta},
                              {"CST          OFF     OFF       1", "CST           ON     OFF       1"},
                              {"     TDS     OFF", "     TDS      ON"},
                              {"Branch inflow constituents\nTDS          OFF", "Branch inflow constituents\nTDS           ON"},
@@ -279,6 +284,16 @@ TEST_P(UniformRuns, AUniformTemperatureAndConcentrationStayUniformUnderTheFlow) 
                              {"SCR           ON       1", "SCR          OFF       1"},
                              {"WB1           ON      ON     OFF     OFF      ON     OFF", "WB1           ON      ON     OFF     OFF     OFF     OFF"},
                          });
+}
+
+// The reservoir above as it stands (inflow, outlet release, wind; evaporation
+// would leave the dissolved solids behind), with the vertical transport
+// explicit (theta 0) or implicit (theta 1).
+class UniformRuns : public testing::TestWithParam<const char*> {};
+
+TEST_P(UniformRuns, AUniformTemperatureAndConcentrationStayUniformUnderTheFlow) {
+  kvtest::ModelDir dir("uniform");
+  write_uniform_reservoir(dir, GetParam());
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
   double worst_t = 0.0, worst_c = 0.0, fastest = 0.0;
@@ -316,14 +331,14 @@ INSTANTIATE_TEST_SUITE_P(VerticalImplicitness, UniformRuns, testing::Values("   
 // 10-16 at 101 m, 17-23 at 102 m: bottom layers 13, 12 and 11 of 14 layers
 // of 1 m) with its water at 10 deg C and its surface at 106.3 m, filled at
 // its head by 21 m^3/s at 20 deg C: no outflow, no surface exchange,
-// evaporation or precipitation, steps of 30 s.
+// evaporation or precipitation, steps of 30 s for 0.4 day.
 constexpr double kInflow = 21.0;
 constexpr double kInflowTemperature = 20.0;
 
 int stepped_bottom(int i) { return i <= 9 ? 13 : i <= 16 ? 12 : 11; }
 double bed(int i) { return 100.0 + (13 - stepped_bottom(i)); }
 
-void write_filling_basin(const kvtest::ModelDir& dir, const std::string& end_day) {
+void write_filling_basin(const kvtest::ModelDir& dir) {
   dir.copy_example("reservoir");
   dir.write("bathymetry.npt", bathymetry(106.3, std::vector<double>(14, 1.0), [](int k, int i) {
               return i != 1 && i != kSegments && k >= 2 && k <= stepped_bottom(i) ? kWidth : 0.0;
@@ -335,7 +350,7 @@ void write_filling_basin(const kvtest::ModelDir& dir, const std::string& end_day
   }
   dir.write("inflow.npt", input_file("    JDAY     QIN", flows));
   dir.write("inflow_temp.npt", input_file("    JDAY     TIN", temperatures));
-  write_control(dir, 14, 13, "    10.0", end_day, "    30.0",
+  write_control(dir, 14, 13, "    10.0", "   100.4", "    30.0",
                 {{kInputsCard, "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF      ON     OFF     OFF"}});
 }
 
@@ -362,7 +377,7 @@ Content content(const kv::ModelState& s) {
 
 TEST(TemperatureRuns, AClosedBasinKeepsTheHeatItHeldAndTheHeatOfItsInflow) {
   kvtest::ModelDir dir("filling_basin");
-  write_filling_basin(dir, "   100.4");
+  write_filling_basin(dir);
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
   std::vector<int> surface_layers;
@@ -398,5 +413,43 @@ TEST(TemperatureRuns, AClosedBasinKeepsTheHeatItHeldAndTheHeatOfItsInflow) {
   EXPECT_FALSE(dir.exists("kv.err"));
   EXPECT_FALSE(dir.exists("kv.wrn"));
 }
+
+// ---- no allocation in the step ----------------------------------------------
+//
+// The temperature step (the surface heat, ice and the heat of the flows, then
+// the transport) and the transport of the constituents allocate nothing:
+// counted while they run three times over after a model's start-up and first
+// step, on the two examples (the equilibrium method, and the term-by-term one
+// with computed shade) and on the reservoir with dissolved solids.
+class TemperatureStepAllocation : public testing::TestWithParam<const char*> {};
+
+TEST_P(TemperatureStepAllocation, TheTemperatureStepAndTheConstituentTransportAllocateNothing) {
+  const std::string model = GetParam();
+  kvtest::ModelDir dir("temperature_allocation_" + model);
+  if (model == "dissolved_solids")
+    write_uniform_reservoir(dir, "    0.55");
+  else
+    dir.copy_example(model);
+  kvtest::QuietConsole console;
+  auto run = std::make_unique<kv::Run>();
+  long during = -1;
+  {
+    kvtest::InDirectory here(dir.path());
+    kvtest::start_up(*run);
+    ASSERT_EQ(run->state.CONSTITUENTS_ON, model == "dissolved_solids");
+    ASSERT_TRUE(kv::time_step(*run));
+    const long before = kvtest::allocations_so_far();
+    for (int pass = 0; pass < 3; ++pass) {
+      kv::surface_heat_and_ice(*run);
+      kv::temperature_sources_and_transport(*run);
+      kv::constituent_transport(*run);
+    }
+    during = kvtest::allocations_so_far() - before;
+  }
+  EXPECT_EQ(during, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TemperatureStepAllocation, testing::Values("reservoir", "river", "dissolved_solids"),
+                         [](const auto& p) { return std::string(p.param); });
 
 }  // namespace
