@@ -2,7 +2,9 @@
 # The whole-process benchmark: builds the release program and the model
 # generator, generates a model directory, runs korvandela on it as a user
 # does, and reports wall time, CPU time, peak memory, the steps taken and
-# the cell-steps per CPU second.
+# the cell-steps per CPU second (the active cells summed over the steps,
+# counted by a separate run of bench/count_cell_steps on a copy of the
+# model, before the timed runs).
 #
 #   bench/run.sh [PRESET] [generator options] [--runs N]
 #
@@ -40,7 +42,7 @@ fi
 
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKV_BENCHMARK=ON >/dev/null
-cmake --build "$build" --target korvandela generate_model >/dev/null
+cmake --build "$build" --target korvandela generate_model count_cell_steps >/dev/null
 
 name=${preset:-custom}
 dir="$build/runs/$name"
@@ -64,13 +66,21 @@ steps_taken() {
   echo "$n"
 }
 
-# Active cells summed over the steps. The state does not yet count the
-# active cells as the surface moves, so this is the grid's active cells at
-# the start (from the bathymetry and the initial surface) times the steps.
-# Once the moving surface keeps a running count of active cells summed over
-# the steps, read that sum here instead and change cell_count_kind.
-cell_count_kind="start count x steps"
-active_cell_steps() { awk -v c="$(model_value active_cells_at_start)" -v n="$1" 'BEGIN { printf "%.0f", c * n }'; }
+# Active cells summed over the steps: the run statistics have no row for
+# them, so the counter (the same library, start-up and time loop, with
+# ACTIVE_CELL_COUNT added up as each accepted step starts) runs the model
+# once in a copy of its directory, apart from the timed runs.
+count_dir="$build/runs/$name.count"
+rm -rf "$count_dir"
+cp -r "$dir" "$count_dir"
+if ! (cd "$count_dir" && "$build/bench/count_cell_steps" >console.txt 2>stderr.txt); then
+  echo "the cell-step counter failed; see $count_dir" >&2
+  exit 1
+fi
+count_value() { awk -F' = ' -v key="$1" '$1 == key { print $2 }' "$count_dir/cell_steps.txt"; }
+cell_steps=$(count_value cell_steps)
+state_kb=$(awk -v b="$(count_value state_bytes)" 'BEGIN { printf "%.0f", b / 1024 }')
+start_up_cpu=$(count_value start_up_cpu_seconds)
 
 best_cpu=""
 for run in $(seq "$runs"); do
@@ -86,7 +96,10 @@ for run in $(seq "$runs"); do
   peak_kb=$(time_value 'Maximum resident set size \(kbytes\)')
   cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
   nit=$(steps_taken)
-  cell_steps=$(active_cell_steps "$nit")
+  if [ "$nit" != "$(count_value steps)" ]; then
+    echo "the timed run took $nit steps, the counter $(count_value steps)" >&2
+    exit 1
+  fi
   rate=$(awk -v c="$cell_steps" -v t="$cpu" 'BEGIN { if (t > 0) printf "%.3g", c / t; else print "-" }')
   echo "run $run: wall $wall s, CPU $cpu s (user $user, system $system), peak memory $peak_kb kB, NIT $nit, $rate cell-steps per CPU second"
   if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
@@ -102,7 +115,9 @@ echo "wall time     $best_wall s"
 echo "CPU time      $best_cpu s"
 echo "peak memory   $best_peak kB"
 echo "steps (NIT)   $nit"
-echo "active cells  $cells (the grid's active cells at the start)"
-echo "cell-steps    $cell_steps ($cell_count_kind)"
+echo "active cells  $cells at the start"
+echo "cell-steps    $cell_steps (the running active-cell count summed over the steps)"
+echo "state arrays  $state_kb kB (peak memory / state arrays: $(awk -v p="$best_peak" -v s="$state_kb" 'BEGIN { printf "%.2f", p / s }'))"
+echo "start-up      $start_up_cpu CPU s"
 echo "cell-steps/s  $best_rate per CPU second"
 echo "model directory: $dir"
