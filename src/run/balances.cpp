@@ -97,20 +97,29 @@ real branch_heat(const ModelState& s, integer jb, integer kt) {
 }
 
 // Per active constituent: the mass now in the branch (spatial), and the mass
-// its kinetic and boundary terms brought in during this step (temporal).
+// its kinetic and boundary terms brought in during this step (temporal). The
+// sums run in registers and a column is addressed from its surface cell.
 void mass_balance(ModelState& s, integer jb, integer kt) {
+  const real dlt = s.DLT;
+  const integer first = s.CUS(jb), last = s.BR_DOWNSTREAM_SEGMENT(jb);
   for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
     const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
-    real& spatial = s.MASS_BALANCE_SPATIAL(c, jb);
-    real& temporal = s.MASS_BALANCE_TEMPORAL(c, jb);
-    spatial = 0.0;
-    for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
-      for (integer k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
+    real spatial = 0.0;
+    real temporal = s.MASS_BALANCE_TEMPORAL(c, jb);
+    for (integer i = first; i <= last; ++i) {
+      const integer kb = s.BOTTOM_LAYER(i);
+      if (kb < kt) continue;
+      const real* conc = &s.CONSTITUENT_CONC_NEW(kt, i, c);
+      const real* sources = &s.CONSTITUENT_SS(kt, i, c);
+      const real* boundary = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c);
+      for (integer k = kt; k <= kb; ++k) {
         const real volume = cell_volume(s, k, i, kt);
-        spatial += s.CONSTITUENT_CONC_NEW(k, i, c) * volume;
-        temporal += (s.CONSTITUENT_SS(k, i, c) * volume + s.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, c)) * s.DLT;
+        spatial += conc[k - kt] * volume;
+        temporal += (sources[k - kt] * volume + boundary[k - kt]) * dlt;
       }
     }
+    s.MASS_BALANCE_SPATIAL(c, jb) = spatial;
+    s.MASS_BALANCE_TEMPORAL(c, jb) = temporal;
   }
 }
 

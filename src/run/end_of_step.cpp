@@ -72,11 +72,17 @@ void branch_update(ModelState& s, integer jw, integer jb) {
   for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
     const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
     for (integer i = i1 - 1; i <= i2 + 1; ++i) {
-      for (integer k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
-        const real next = s.CONSTITUENT_CONC_NEW(k, i, c);
-        s.CONSTITUENT_CONC_UNCLIPPED(k, i, c) = next;
-        s.CONSTITUENT_CONC(k, i, c) = std::max(0.0, next);
-        s.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, c) = 0.0;
+      const integer cells = s.BOTTOM_LAYER(i) - kt + 1;
+      if (cells <= 0) continue;
+      // The column from its surface cell down.
+      const real* next = &s.CONSTITUENT_CONC_NEW(kt, i, c);
+      real* unclipped = &s.CONSTITUENT_CONC_UNCLIPPED(kt, i, c);
+      real* conc = &s.CONSTITUENT_CONC(kt, i, c);
+      real* boundary = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c);
+      for (integer k = 0; k < cells; ++k) {
+        unclipped[k] = next[k];
+        conc[k] = std::max(0.0, next[k]);
+        boundary[k] = 0.0;
       }
     }
   }
