@@ -107,13 +107,15 @@ inline FaceMultipliers toward_decreasing(real B, real A, real C) {
 // The curvature weights of a cell and its two neighbours (limiter), from the
 // centre spacings before (sp) and after (sn) the cell and its size h: the ratio
 // sp / sn, then the weights of the previous, centre and next cell.
+// The limiter also takes the inverse of the ratio, formed once with it.
 struct CurvatureWeights {
-  real ratio = 1.0, previous = 1.0, centre = -2.0, next = 1.0;
+  real ratio = 1.0, previous = 1.0, centre = -2.0, next = 1.0, inverse_ratio = 1.0;
 };
 inline CurvatureWeights curvature_weights(real sp, real sn, real h) {
   const real q = 2.0 * (h * h);
   CurvatureWeights w;
   w.ratio = sp / sn;
+  w.inverse_ratio = 1.0 / w.ratio;
   w.next = q / ((sn + sp) * sn);
   w.centre = -q / (sn * sp);
   w.previous = q / ((sn + sp) * sp);

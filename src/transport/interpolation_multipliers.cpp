@@ -99,6 +99,8 @@ void interpolation_multipliers(Run& run) {
       t.CURVATURE_WEIGHT_V_CENTRE(k, jw) = w.centre;
       t.CURVATURE_WEIGHT_V_PREVIOUS(k, jw) = w.previous;
     }
+    // Over the whole column, as the limiter would form it from the ratio.
+    for (Index k = 1; k <= nl; ++k) t.SPACING_RATIO_INVERSE_V(k, jw) = 1.0 / t.SPACING_RATIO_V(k, jw);
   }
 }
 

@@ -22,8 +22,8 @@ void allocate_transport_arrays(Run& run) {
                   &t->CURVATURE_WEIGHT_H_NEXT})
     a->resize(ns);
   t->FACE_SPACING_H.resize(nl, ns);
-  for (auto* a : {&t->FACE_SPACING_V, &t->SPACING_RATIO_V, &t->CURVATURE_WEIGHT_V_PREVIOUS,
-                  &t->CURVATURE_WEIGHT_V_CENTRE, &t->CURVATURE_WEIGHT_V_NEXT})
+  for (auto* a : {&t->FACE_SPACING_V, &t->SPACING_RATIO_V, &t->SPACING_RATIO_INVERSE_V,
+                  &t->CURVATURE_WEIGHT_V_PREVIOUS, &t->CURVATURE_WEIGHT_V_CENTRE, &t->CURVATURE_WEIGHT_V_NEXT})
     a->resize(nl, nw);
   for (auto* a :
        {&t->IMPLICIT_BELOW_COEFF, &t->IMPLICIT_ABOVE_COEFF, &t->SOLVE_FORWARD_DIAGONAL, &t->IMPLICIT_DIAGONAL_COEFF,

@@ -52,12 +52,12 @@ bool toward_increasing_index(Stencil code) { return code < Stencil::decreasing; 
 // The ULTIMATE limiter: the bounded face value from the stencil values
 // p1, p2, p3 (upwind value p2), the unlimited face value q, the Courant number
 // c, the flow sign and the curvature weights of the upwind cell.
-real ultimate_face_value(real p1, real p2, real p3, real q, real c, bool increasing, const CurvatureWeights& w) {
+inline real ultimate_face_value(real p1, real p2, real p3, real q, real c, bool increasing, const CurvatureWeights& w) {
   const real sign = increasing ? 1.0 : -1.0;
   const real up = p2;
   const real down = increasing ? p3 : p1;
   const real far = increasing ? p1 : p3;
-  const real del = sign * ((1.0 / w.ratio - w.ratio) * p2 + w.ratio * p3 - (1.0 / w.ratio) * p1);
+  const real del = sign * ((w.inverse_ratio - w.ratio) * p2 + w.ratio * p3 - w.inverse_ratio * p1);
   const real curv = std::fabs(w.next * p3 + w.centre * p2 + w.previous * p1);
   if (0.6 * std::fabs(del) >= curv) return q;
   if (curv >= std::fabs(del)) return up;
@@ -128,8 +128,8 @@ WeightColumns weight_columns(const Array<real, 2>& w1, const Array<real, 2>& w2,
 
 // The start-up curvature weights of the cells of a waterbody (limiter).
 struct CurvatureColumns {
-  Column<real> ratio, previous, centre, next;
-  CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k]}; }
+  Column<real> ratio, previous, centre, next, inverse_ratio;
+  CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k], inverse_ratio[k]}; }
 };
 
 }  // namespace
@@ -301,10 +301,11 @@ void horizontal_transport_terms(Run& run) {
     const WeightColumns fvh =
         weight_columns(t.FACE_VALUE_WEIGHT_H_1, t.FACE_VALUE_WEIGHT_H_2, t.FACE_VALUE_WEIGHT_H_3, i);
     // The curvature weights of the upwind cell: segment i or i+1.
-    const CurvatureWeights upwind_cell[2] = {{t.SPACING_RATIO_H(i), t.CURVATURE_WEIGHT_H_PREVIOUS(i),
-                                              t.CURVATURE_WEIGHT_H_CENTRE(i), t.CURVATURE_WEIGHT_H_NEXT(i)},
-                                             {t.SPACING_RATIO_H(i + 1), t.CURVATURE_WEIGHT_H_PREVIOUS(i + 1),
-                                              t.CURVATURE_WEIGHT_H_CENTRE(i + 1), t.CURVATURE_WEIGHT_H_NEXT(i + 1)}};
+    const CurvatureWeights upwind_cell[2] = {
+        {t.SPACING_RATIO_H(i), t.CURVATURE_WEIGHT_H_PREVIOUS(i), t.CURVATURE_WEIGHT_H_CENTRE(i),
+         t.CURVATURE_WEIGHT_H_NEXT(i), 1.0 / t.SPACING_RATIO_H(i)},
+        {t.SPACING_RATIO_H(i + 1), t.CURVATURE_WEIGHT_H_PREVIOUS(i + 1), t.CURVATURE_WEIGHT_H_CENTRE(i + 1),
+         t.CURVATURE_WEIGHT_H_NEXT(i + 1), 1.0 / t.SPACING_RATIO_H(i + 1)}};
     for (Index k = kt; k <= kb(i); ++k) {
       const Stencil code = stencil[k];
       const int* offset = kSlotOffset[static_cast<int>(code)];
@@ -327,7 +328,8 @@ void vertical_transport_terms(Run& run) {
   const bool upwind = s.UPWIND_SCHEME(jw), limited = s.ULTIMATE_LIMITER(jw);
 
   const CurvatureColumns curvature{column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
-                                   column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw)};
+                                   column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw),
+                                   column(t.SPACING_RATIO_INVERSE_V, jw)};
 
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
