@@ -13,6 +13,14 @@
 // and stepping back one. The result is the last point of the 0.01 grid with
 // a positive residual, within 12.21 of x0 (a root beyond gives the nearest
 // end); at most 36 residuals per cell, no allocation.
+// Only the sign of each residual steers the search. The activity at a step
+// is first carried from the step before by the factor 10^d (within a
+// relative 1e-12 of 10^x); the residual there decides the sign when it stands
+// clear of zero by a billionth of the size of its terms, far more than that
+// difference and the rounding can move it. Otherwise (also for an activity or
+// a size of terms far from 1, where numbers lose their precision, and for a
+// residual that is not a number) the residual at 10^x itself decides, as it
+// always would: the steps taken are the same, without a power for most.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the family's carried ionic strength.
 #include <cmath>
@@ -59,22 +67,50 @@ Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_stre
   return c;
 }
 
-// The computed alkalinity less the given one at hydrogen-ion activity h, eq/L.
-real alkalinity_residual(const Carbonate& c, real h) {
-  return (c.kw + (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1)) / h - c.at - h / c.g1;
+// A carried residual decides its sign when it is larger than this fraction of
+// the sum of the sizes of its terms, and the activity and that size lie
+// within the range below.
+constexpr real DECISIVE_FRACTION = 1.0e-9;
+constexpr real CARRIED_LOWEST = 1.0e-280;
+constexpr real CARRIED_HIGHEST = 1.0e280;
+bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
+
+// The computed alkalinity less the given one at hydrogen-ion activity h, eq/L,
+// and the sum of the sizes of its terms.
+struct Residual {
+  real value, size;
+};
+Residual alkalinity_residual(const Carbonate& c, real h) {
+  const real carbonate = (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1);
+  return {(c.kw + carbonate) / h - c.at - h / c.g1,
+          (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
-// The search from x: the base-10 logarithm of the activity found.
-real search_log_activity(const Carbonate& c, real x) {
+// Whether the residual at 10^x is positive, from the carried activity h.
+bool residual_positive(const Carbonate& c, real x, real h) {
+  if (carried_range(h)) {
+    const Residual carried = alkalinity_residual(c, h);
+    if (carried_range(carried.size) && std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)
+      return carried.value > 0.0;
+  }
+  // Also a residual that is not a number ends the pass.
+  return alkalinity_residual(c, std::pow(10.0, x)).value > 0.0;
+}
+
+// The search from x: the base-10 logarithm of the activity found; factor[n]
+// is 10^d of pass n.
+real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PASSES]) {
   real d = 10.0;
+  real h = std::pow(10.0, x);
   for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     d *= 0.1;
     for (int step = 0; step < STEPS_PER_PASS; ++step) {
       x += d;
-      // Also a residual that is not a number ends the pass.
-      if (!(alkalinity_residual(c, std::pow(10.0, x)) > 0.0)) break;
+      h *= factor[pass];
+      if (!residual_positive(c, x, h)) break;
     }
     x -= d;
+    h /= factor[pass];
   }
   return x;
 }
@@ -88,6 +124,13 @@ void ph_carbonate_equilibrium(Run& run) {
   const Index kt = s.SURFACE_LAYER;
   const bool fresh = s.FRESH_WATER(jw);
   const bool salt = s.SALT_WATER(jw);
+  // 10^d of the three passes, d = 1, 0.1 and 0.01 as the search forms them.
+  real factor[SEARCH_PASSES];
+  real d = 10.0;
+  for (real& f : factor) {
+    d *= 0.1;
+    f = std::pow(10.0, d);
+  }
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -99,7 +142,7 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, factor);
       const real h = std::pow(10.0, x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
