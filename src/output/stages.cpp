@@ -5,6 +5,5 @@
 namespace kv {
 
 void reposition_output_on_restart(Run&) {}
-void restart_output(Run&) {}
 
 }  // namespace kv

@@ -34,7 +34,8 @@ void read_bathymetry_files(Run& run);
 void read_graph_file(Run& run);
 // Control input: flags from the switch texts; fixes RESTART_IN.
 void derive_option_flags_from_switches(Run& run);
-// Control input, continued run only: the restart file.
+// Control input, continued run only: the restart file, checked against the
+// dimensions; its first twelve records go into the state at once.
 void read_restart_file(Run& run);
 // Control input: opens "kv.err" and "kv.wrn".
 void open_diagnostic_files(Run& run);
@@ -60,6 +61,10 @@ void interpolation_multipliers(Run& run);
 void read_initial_profiles(Run& run);
 // Time-varying inputs: opens every input file and reads its first records.
 void open_time_varying_inputs(Run& run);
+// Control input, continued run only: the state the later records of the
+// restart file carry, put in place once the start-up stages that clear or
+// recompute it have run.
+void restore_restart_state(Run& run);
 // Output: the output files with their headers on a fresh run, or reopened
 // after their last record on a continued run; then the withdrawal outputs.
 void open_output_files(Run& run);

@@ -1,0 +1,201 @@
+// The records of the restart file and the order of their items: one list
+// that the writer (restart_output), the reader (read_restart_file) and the
+// checks of a file's value counts all walk, so they cannot disagree.
+//
+// Each record is a free-format record; an array item is written whole, every
+// element of its extent in storage order (the first index fastest). Records
+// 1 to 12 hold the step counters, schedules, clock, balances, boundary
+// volumes, surface position, ice cover and cell fields. The records after
+// them carry the rest of what a continued run needs to go on exactly as the
+// run that wrote the file would have: the state that a step reads from the
+// steps before it and that the start-up of a continued run would clear or
+// rebuild otherwise. The reader restores records 1 to 12 at once and the
+// later ones at the end of the start-up (restore_restart_state), after the
+// stages that would clear or recompute them.
+//
+// A visitor has begin_record(n), end_record() and item(x) for a scalar
+// (integer&, real&, logical&) or an array (ArrayRef of integer, real or
+// logical); ElementVisitor turns the items into their elements.
+#pragma once
+
+#include "state/model_state.hpp"
+
+namespace kv::output {
+
+// A visitor that takes every item element by element in storage order:
+// Derived has begin_record(int), end_record() and value(x) for x an integer,
+// real or logical of the state.
+template <class Derived>
+class ElementVisitor {
+ public:
+  void item(integer& x) { self().value(x); }
+  void item(real& x) { self().value(x); }
+  void item(logical& x) { self().value(x); }
+  template <class T, int R>
+  void item(const ArrayRef<T, R>& a) {
+    for (T& x : a) self().value(x);
+  }
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+// The number of the last record of the first part, restored at once.
+inline constexpr int RESTART_FIRST_PART_RECORDS = 12;
+
+template <class Visitor>
+void visit_restart_records(ModelState& s, Visitor& v) {
+  // 1. Step counters and the cells that limited the step.
+  v.begin_record(1);
+  v.item(s.NIT);
+  v.item(s.NV);
+  v.item(s.KMIN);
+  v.item(s.IMIN);
+  v.item(s.KLIM);
+  v.item(s.ILIM);
+  v.end_record();
+
+  // 2. The date indices of the schedules.
+  v.begin_record(2);
+  v.item(s.DLT_DATE_INDEX);
+  v.item(s.SNAPSHOT_DATE_INDEX);
+  v.item(s.TIME_SERIES_DATE_INDEX);
+  v.item(s.VECTOR_DATE_INDEX);
+  v.item(s.PROFILE_DATE_INDEX);
+  v.item(s.CONTOUR_DATE_INDEX);
+  v.item(s.SPREADSHEET_DATE_INDEX);
+  v.item(s.RESTART_DATE_INDEX);
+  v.item(s.SCREEN_DATE_INDEX);
+  v.item(s.GRID_TEXT_DATE_INDEX);
+  v.end_record();
+
+  // 3. The clock and the time steps.
+  v.begin_record(3);
+  v.item(s.JDAY);
+  v.item(s.DAY_NUMBER);
+  v.item(s.YEAR);
+  v.item(s.MODEL_TIME_SECONDS);
+  v.item(s.WATERBODY_SAVED_VALUE);
+  v.item(s.DLT);
+  v.item(s.DLTAV);
+  v.item(s.DLT_UNCUT);
+  v.item(s.MINDLT);
+  v.item(s.JDMIN);
+  v.item(s.DLT_LIMIT);
+  v.end_record();
+
+  // 4. The next output days.
+  v.begin_record(4);
+  v.item(s.SNAPSHOT_NEXT_DATE);
+  v.item(s.NEXT_TIME_SERIES_DAY);
+  v.item(s.PROFILE_NEXT_DATE);
+  v.item(s.CONTOUR_NEXT_DATE);
+  v.item(s.VECTOR_NEXT_DATE);
+  v.item(s.NEXT_RESTART_DAY);
+  v.item(s.SCREEN_NEXT_DATE);
+  v.item(s.SPREADSHEET_NEXT_DATE);
+  v.item(s.GRID_TEXT_NEXT_DATE);
+  v.end_record();
+
+  // 5. The water and mass balances.
+  v.begin_record(5);
+  v.item(s.VOLUME_INFLOW);
+  v.item(s.VOLUME_OUTFLOW);
+  v.item(s.VOLUME_UPSTREAM_HEAD);
+  v.item(s.VOLUME_DOWNSTREAM_HEAD);
+  v.item(s.VOLUME_PRECIPITATION);
+  v.item(s.VOLUME_TRIBUTARIES);
+  v.item(s.VOLUME_DISTRIBUTED_TRIBUTARY);
+  v.item(s.VOLUME_WITHDRAWALS);
+  v.item(s.VOLEV);
+  v.item(s.VOLSBR);
+  v.item(s.MASS_BALANCE_TEMPORAL);
+  v.item(s.VOLTR);
+  v.item(s.VOLSR);
+  v.end_record();
+
+  // 6. The heat balance.
+  v.begin_record(6);
+  v.item(s.HEAT_EVAPORATION);
+  v.item(s.HEAT_PRECIPITATION);
+  v.item(s.HEAT_TRIBUTARIES);
+  v.item(s.HEAT_DISTRIBUTED_TRIBUTARY);
+  v.item(s.HEAT_WITHDRAWALS);
+  v.item(s.HEAT_UPSTREAM_HEAD);
+  v.item(s.HEAT_DOWNSTREAM_HEAD);
+  v.item(s.HEAT_INFLOW);
+  v.item(s.HEAT_OUTFLOW);
+  v.item(s.HEAT_SURFACE_EXCHANGE);
+  v.item(s.HEAT_SURFACE_TERM_B);
+  v.item(s.HEAT_ICE);
+  v.item(s.ESBR);
+  v.item(s.ETBR);
+  v.item(s.BRANCH_REAL_RESTART_A);
+  v.end_record();
+
+  // 7. The per-layer volumes through the branch ends in the last step.
+  v.begin_record(7);
+  v.item(s.UPSTREAM_LAYER_HEAT_VOLUME);
+  v.item(s.DOWNSTREAM_LAYER_HEAT_VOLUME);
+  v.item(s.UPSTREAM_LAYER_CONSTITUENT_VOLUME);
+  v.item(s.DOWNSTREAM_LAYER_CONSTITUENT_VOLUME);
+  v.item(s.UPSTREAM_LAYER_VOLUME);
+  v.item(s.DOWNSTREAM_LAYER_VOLUME);
+  v.end_record();
+
+  // 8. The water surface with its step-start copies.
+  v.begin_record(8);
+  v.item(s.Z);
+  v.item(s.SEGMENT_RESTART_REAL_C);
+  v.item(s.ELWS);
+  v.item(s.SEGMENT_RESTART_REAL_A);
+  v.item(s.RESTART_CARRIED_VALUE);
+  v.end_record();
+
+  // 9. The surface layers with their step-start copies.
+  v.begin_record(9);
+  v.item(s.KT);
+  v.item(s.SEGMENT_SURFACE_LAYER);
+  v.item(s.SEGMENT_RESTART_INT_A);
+  v.item(s.SEGMENT_RESTART_REAL_B);
+  v.end_record();
+
+  // 10. The ice cover.
+  v.begin_record(10);
+  v.item(s.ICE_COVERED);
+  v.item(s.ICETH);
+  v.end_record();
+
+  // 11. Velocities and viscosity with their step-start copies.
+  v.begin_record(11);
+  v.item(s.HORIZONTAL_VELOCITY);
+  v.item(s.VERTICAL_VELOCITY);
+  v.item(s.RESTART_CELL_FIELD_1);
+  v.item(s.RESTART_CELL_FIELD_2);
+  v.item(s.VERTICAL_VISCOSITY);
+  v.item(s.RESTART_CELL_FIELD_3);
+  v.end_record();
+
+  // 12. Temperatures, concentrations, the summed kinetic fluxes and the
+  // limiting-cell counts.
+  v.begin_record(12);
+  v.item(s.T2);
+  v.item(s.TEMPERATURE);
+  v.item(s.CONSTITUENT_CONC_NEW);
+  v.item(s.CONSTITUENT_CONC);
+  v.item(s.CONSTITUENT_CONC_UNCLIPPED);
+  v.item(s.KINETIC_FLUX_SUM);
+  v.item(s.LIMITING_CELL_COUNT);
+  v.end_record();
+
+  // ---- The carried state beyond the first twelve records ----
+
+  // 13. Run-level flags and counters of the step and of the outputs.
+  v.begin_record(13);
+  v.item(s.KINETICS_UPDATE);
+  v.item(s.WITHDRAWAL_OUTPUT_DATE_INDEX);
+  v.item(s.NEXT_WITHDRAWAL_OUTPUT_DAY);
+  v.end_record();
+}
+
+}  // namespace kv::output
