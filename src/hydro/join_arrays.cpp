@@ -3,13 +3,15 @@
 // as 0) and zeroed; the search for the branch and waterbody that hold a head
 // segment; and the face elevations of a column (m) that the layer-matching
 // walk compares. Reads the dimensions, the branch and waterbody ranges and
-// LAYER_ELEVATION; writes the family data and JOIN_BRANCH_INDEX.
+// LAYER_ELEVATION; writes the family data and JOIN_BRANCH_INDEX, and hands
+// the transport family the two join sources of temperature.
 #include <memory>
 #include <stdexcept>
 
 #include "hydro/branch_range.hpp"
 #include "hydro/join_walk.hpp"
 #include "run/stages.hpp"
+#include "transport/transport.hpp"
 
 namespace kv {
 
@@ -22,6 +24,10 @@ void allocate_join_arrays(Run& run) {
   f->JOIN_UPSTREAM_FLOW.resize(s.LAYER_COUNT, s.BRANCH_COUNT);
   f->JOIN_DOWNSTREAM_FLOW.resize(s.LAYER_COUNT, s.BRANCH_COUNT);
   run.joins = std::move(f);
+  // The temperature step adds the heat that crosses a join through these.
+  transport::TransportArrays& t = transport::transport_arrays(run);
+  t.upstream_join_source = hydro::interpolate_upstream_join_concentration;
+  t.downstream_join_source = hydro::interpolate_downstream_join_concentration;
 }
 
 namespace hydro {

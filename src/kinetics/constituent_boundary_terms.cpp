@@ -16,9 +16,8 @@
 // waterbody calls the join source instead, and the two halves of an end-to-end
 // pair add nothing (the downstream branch's upstream flow boundary carries
 // their exchange). Nothing is booked into a balance here.
-#include <algorithm>
-
 #include "kinetics/kinetics.hpp"
+#include "state/branch_entries.hpp"
 
 namespace kv::kinetics {
 
@@ -46,13 +45,11 @@ struct BranchTerms {
         terms(state.CONSTITUENT_BOUNDARY_SOURCE_SINK.plane(constituent)) {}
 
   void tributaries() {
-    for (Index j = 1; j <= s.TRIBUTARY_ENTRY_COUNT; ++j) {
-      if (s.INFLOW_ENTRY_BRANCH(j) != jb) continue;
+    for_each_inflow_entry(s, static_cast<integer>(jb), i1, [&](Index j, Index i) {
       const real q = s.QTR(j);
-      const Index i = std::max<Index>(s.TRIBUTARY_SEGMENT(j), i1);
       for (Index k = s.INFLOW_ENTRY_TOP_LAYER(j); k <= s.KTWB(j); ++k)
         terms(k, i) += q * s.INFLOW_LAYER_FRACTION(k, j) * (q >= 0.0 ? s.CTR(c, j) : new_level(k, i));
-    }
+    });
   }
 
   void distributed_tributary() {
@@ -63,12 +60,10 @@ struct BranchTerms {
   }
 
   void withdrawals() {
-    for (Index e = 1; e <= s.WITHDRAWAL_ENTRY_COUNT; ++e) {
-      if (s.QWD(e) == 0.0 || s.WITHDRAWAL_ENTRY_BRANCH(e) != jb) continue;
-      const Index i = std::max<Index>(s.IWD(e), i1);
+    for_each_outflow_entry(s, static_cast<integer>(jb), i1, [&](Index e, Index i) {
       for (Index k = s.WITHDRAWAL_TOP_LAYER(e); k <= s.WITHDRAWAL_BOTTOM_LAYER(e); ++k)
         terms(k, i) -= old_level(k, i) * s.QSW(k, e);
-    }
+    });
   }
 
   void precipitation() {
@@ -116,8 +111,7 @@ struct BranchTerms {
 
   void internal_upstream_head(const Entries& e, Run& run) {
     const Index jj = s.UP_END_INDEX(jb);
-    if (s.UP_HEAD_SEGMENT(jb) == s.BR_DOWNSTREAM_SEGMENT(jj) && s.DN_HEAD_SEGMENT(jj) == s.BR_UPSTREAM_SEGMENT(jb))
-      return;
+    if (end_to_end_pair(s, static_cast<integer>(jj), static_cast<integer>(jb))) return;
     if (!in_waterbody(jj)) {
       e.upstream_join(run, c);
       return;
@@ -129,8 +123,7 @@ struct BranchTerms {
 
   void internal_downstream_head(const Entries& e, Run& run) {
     const Index jj = s.DN_END_INDEX(jb);
-    if (s.DN_HEAD_SEGMENT(jb) == s.BR_UPSTREAM_SEGMENT(jj) && s.UP_HEAD_SEGMENT(jj) == s.BR_DOWNSTREAM_SEGMENT(jb))
-      return;
+    if (end_to_end_pair(s, static_cast<integer>(jb), static_cast<integer>(jj))) return;
     if (!in_waterbody(jj)) {
       e.downstream_join(run, c);
       return;

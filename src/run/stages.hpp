@@ -124,13 +124,22 @@ void velocity_update(Run& run);
 // the step-start state restored and the step shortened (the body runs again).
 bool timestep_control(Run& run);
 
-// Heat and temperature.
+// Heat and temperature, one loop over the waterbodies and their branches in
+// two stages:
+// - per waterbody the short-wave and long-wave radiation; per branch the
+//   surface heat exchange with shading, the short-wave radiation into the
+//   column and the bed, the bed exchange and the ice, then the heat of every
+//   inflow and outflow of the step, each booked with its water into the
+//   branch's heat and volume balances;
 void surface_heat_and_ice(Run& run);
+// - once every branch has its heat sources, the transport of temperature of
+//   every branch into T2, which builds the face weights and vertical system
+//   of the branch that its constituent passes reuse.
 void temperature_sources_and_transport(Run& run);
 
 // Constituents, when CONSTITUENTS_ON: the kinetics and boundary terms of every
 // branch with the kinetic-flux sums, the transport of every active
-// constituent, then the derived constituents.
+// constituent of every branch in list order, then the derived constituents.
 void constituent_kinetics(Run& run);
 void constituent_transport(Run& run);
 void derived_constituents(Run& run);

@@ -91,6 +91,16 @@ struct TransportArrays final : FamilyData {
   // Minus the vertical velocity times the face value at the bottom face of
   // each cell, positive upward, quantity x m/s (layer, segment).
   Array<real, 2> VERTICAL_ADVECTIVE_FLUX;
+
+  // ---- the joins' temperature sources ----
+  // At the upstream (downstream) end of the current branch when it takes its
+  // head in another waterbody: adds to `sources` at the head segment the
+  // water that crossed the end times its value in `values`. The joins set
+  // them at their own start-up (the joins build on the transport, not the
+  // other way); none is called while they are unset.
+  using JoinSource = void (*)(Run& run, const ArrayRef<real, 2>& values, const ArrayRef<real, 2>& sources);
+  JoinSource upstream_join_source = nullptr;
+  JoinSource downstream_join_source = nullptr;
 };
 
 // The run's transport arrays; a std::logic_error before allocate_transport_arrays.

@@ -2,9 +2,9 @@
 // (run/stages.hpp) stepped in this process, on copies of the example models
 // and on small basins written here, with the state looked at after every
 // step.
-// - Still water: the still-water copy of the example reservoir stays at rest
-//   for the whole run and takes the 2291 steps worked out by hand for water
-//   at rest (tests/run/example_run_test.cpp).
+// - Still water: the still-water copy of the example reservoir at one
+//   temperature stays at rest for the whole run and takes the 2291 steps
+//   worked out by hand for water at rest (tests/run/example_run_test.cpp).
 // - On a slope: the example river with no inflow, a level surface and its
 //   downstream head at that level stays level and at rest.
 // - A seiche in a level, frictionless rectangular basin of L = 10 km and
@@ -62,6 +62,10 @@ TEST(HydrodynamicRuns, StillWaterReservoirStaysAtRest) {
   kvtest::ModelDir dir("hydro_still_reservoir");
   dir.copy_example("reservoir");
   dir.edit("kv_con.npt", kvtest::still_reservoir_edits());
+  // One temperature everywhere: a stratified reservoir does not stay at rest
+  // once its temperature is transported, the diffusion over columns of
+  // different depths making the densities of a layer differ along it.
+  dir.edit("kv_con.npt", {{"WB1         -1.0     0.0   FRESH", "WB1         10.0     0.0   FRESH"}});
   kvtest::QuietConsole console;
   auto run = std::make_unique<kv::Run>();
   kv::ModelState& s = run->state;
@@ -90,13 +94,17 @@ TEST(HydrodynamicRuns, StillWaterReservoirStaysAtRest) {
     });
     run->units.flush_all();
   }
-  // The layers of every column hold the same densities (one vertical
-  // profile), so no pressure gradient acts on any face; the columns differ in
-  // width and depth, and the surface solution on elevations of 125 m leaves
-  // round-off, over 2291 steps. The faces of the two flow ends carry exactly
-  // the inflow and outflow, 0.
+  // The layers of every column hold the same densities (one temperature), so
+  // no pressure gradient acts on any face; the columns differ in width and
+  // depth, and the surface solution on elevations of 125 m leaves round-off,
+  // over 2291 steps. So does the transported temperature: a column that
+  // round-off leaves unstable by a bit takes the convective diffusivity of
+  // 1000 m^2/s, whose stiff vertical solve leaves up to some 1e-9 deg C
+  // between the cells of a layer, and the density differences of that drive
+  // horizontal velocities of 1e-8 m/s. The faces of the two flow ends carry
+  // exactly the inflow and outflow, 0.
   EXPECT_EQ(largest_end_u, 0.0);
-  EXPECT_LT(largest_u, 1e-10);
+  EXPECT_LT(largest_u, 1e-7);
   EXPECT_LT(largest_w, 1e-10);
   EXPECT_LT(largest_dz, 1e-10);
   // No shear and no wind: the viscosity at its floor.
@@ -552,12 +560,14 @@ TEST(HydrodynamicRuns, ThroughFlowClosesEveryColumnAndSettlesOnTheInflow) {
 // ---- the terms of a repeated attempt -----------------------------------------
 //
 // Each example after one step, its boundary-flow stage and both passes run
-// twice for the next step, the velocities and surface of the step start put
-// back in between as a rejected step puts them back: the second attempt builds
-// the same junction inflow and momentum (the river's tributary entering
-// segment 12 of the main river with the outflow of the step before) and the
-// same outlet flows by layer (the reservoir's outlet), starting again from
-// nothing instead of adding to the first attempt's.
+// three times for the next step, the velocities and surface of the step start
+// put back in between as a rejected step puts them back: the third attempt
+// builds the same junction inflow and momentum (the river's tributary
+// entering segment 12 of the main river with the outflow of the step before)
+// and the same outlet flows by layer (the reservoir's outlet) as the second,
+// starting again from nothing instead of adding to the attempt before. (The
+// first attempt's passes bring the densities, which a rejected step keeps, up
+// to the temperatures of the step, and the outlet's withdrawal zone with them.)
 class RepeatedAttempt : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RepeatedAttempt, BuildsTheJunctionTermsAndOutletFlowsOnce) {
@@ -575,12 +585,12 @@ TEST_P(RepeatedAttempt, BuildsTheJunctionTermsAndOutletFlowsOnce) {
     kvtest::start_up(*run);
     ASSERT_TRUE(kv::time_step(*run));
     ASSERT_FALSE(kv::time_loop_head(*run));
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
       kv::copy_whole(s.RESTART_CELL_FIELD_1, s.HORIZONTAL_VELOCITY);
       kv::copy_whole(s.SEGMENT_RESTART_REAL_C, s.Z);
       kv::hydraulic_devices(*run);
       kv::hydrodynamic_passes(*run);
-      if (attempt == 1) {
+      if (attempt == 2) {
         inflow = values(s.CELL_INFLOW);
         momentum = values(s.CELL_INFLOW_MOMENTUM);
         outlet = values(s.QOUT_LAYER);

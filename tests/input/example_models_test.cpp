@@ -171,7 +171,7 @@ TEST_P(ExampleModels, RunsToANormalEndWithoutARepeatedStep) {
   EXPECT_NE(r.out.find("\n                           Normal termination\n"), std::string::npos) << r.out;
   EXPECT_NE(dir.read("snapshot.opt").find("\n    # of violations    = 0\n"), std::string::npos);
   EXPECT_FALSE(dir.exists("kv.err")) << dir.read("kv.err");
-  kvtest::expect_only_the_water_balance_warning(dir);
+  EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleModels, ::testing::ValuesIn(kExamples),

@@ -286,7 +286,7 @@ TEST(ReservoirLoop, EveryStepOfTheMovingExampleKeepsTheStepRules) {
   EXPECT_EQ(whole_days_reached, days);
   EXPECT_GE(s.JDAY, 190.0);
   EXPECT_FALSE(dir.exists("kv.err"));
-  kvtest::expect_only_the_water_balance_warning(dir);
+  EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }
 
 // ---- an outlet that empties the dam's segment ------------------------------

@@ -113,7 +113,7 @@ TEST(ProgramFrame, ExampleModelRunsToANormalEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(dir.exists("kv.err"));
-  kvtest::expect_only_the_water_balance_warning(dir);
+  EXPECT_FALSE(dir.exists("kv.wrn")) << dir.read("kv.wrn");
 }
 
 }  // namespace

@@ -60,19 +60,4 @@ inline const Edits& still_reservoir_edits() {
   return edits;
 }
 
-// The warning file of a run whose surface moves holds, until the temperature
-// step books the volumes into the balance totals, the run's one water-balance
-// warning: a spatial change with no temporal change. Nothing else is
-// accepted; the check goes once that step lands.
-inline void expect_only_the_water_balance_warning(const ModelDir& dir) {
-  ASSERT_TRUE(dir.exists("kv.wrn"));
-  const std::string text = dir.read("kv.wrn");
-  const std::vector<std::string> lines = split_lines(text);
-  ASSERT_EQ(lines.size(), 4u) << text;
-  EXPECT_EQ(lines[0].rfind("Computational warning at Julian day = ", 0), 0u) << text;
-  EXPECT_EQ(lines[1].rfind("spatial change  = ", 0), 0u) << text;
-  EXPECT_EQ(lines[2], "temporal change = 0.00000000E+00 m^3") << text;
-  EXPECT_EQ(lines[3].rfind("volume error    = ", 0), 0u) << text;
-}
-
 }  // namespace kvtest

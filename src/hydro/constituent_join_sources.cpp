@@ -2,8 +2,9 @@
 // at a segment of another waterbody: the stored flows of that end carry the
 // constituent's old-level concentration (CONSTITUENT_CONC, g/m^3), taken
 // upwind, into the head segment's boundary source (CONSTITUENT_BOUNDARY_SOURCE_SINK,
-// g/s). The joins between waterbodies do the work; these entries name the
-// constituent's planes for them.
+// g/s). The constituent step declares these entries (kinetics/kinetics.hpp)
+// and the joins define them here, so that the kinetics include nothing of the
+// joins.
 #include "hydro/joins.hpp"
 #include "kinetics/kinetics.hpp"
 
