@@ -190,11 +190,85 @@ void visit_restart_records(ModelState& s, Visitor& v) {
 
   // ---- The carried state beyond the first twelve records ----
 
-  // 13. Run-level flags and counters of the step and of the outputs.
+  // 13. Run-level flags and the withdrawal-output schedule.
   v.begin_record(13);
   v.item(s.KINETICS_UPDATE);
   v.item(s.WITHDRAWAL_OUTPUT_DATE_INDEX);
   v.item(s.NEXT_WITHDRAWAL_OUTPUT_DAY);
+  v.end_record();
+
+  // 14. The step control.
+  v.begin_record(14);
+  v.item(s.BRANCH_STEP_INDEX);
+  v.item(s.DLT_AT_STEP_START);
+  v.item(s.STEP_DLT_MAXIMUM);
+  v.item(s.STEP_DLT_FRACTION);
+  v.item(s.ELTMJD);
+  v.item(s.INTERNAL_WAVE_TERM);
+  v.item(s.DIFFUSION_STEP_TERM);
+  v.item(s.JOIN_BRANCH_INDEX);
+  v.end_record();
+
+  // 15. Hydrodynamic fields and the surface cells.
+  v.begin_record(15);
+  v.item(s.DENSITY);
+  v.item(s.VERTICAL_SHEAR_SQUARED);
+  v.item(s.VERTICAL_SHEAR_STRESS);
+  v.item(s.BOTTOM_FRICTION_TERM);
+  v.item(s.HORIZONTAL_MOMENTUM_ADVECTION);
+  v.item(s.HORIZONTAL_MOMENTUM_DIFFUSION);
+  v.item(s.HORIZONTAL_PRESSURE_GRADIENT);
+  v.item(s.VERTICAL_MOMENTUM_ADVECTION);
+  v.item(s.HORIZONTAL_PRESSURE_GRADIENT_NEW);
+  v.item(s.SLOPE_GRAVITY_TERM);
+  v.item(s.SEGMENT_WORK_B);
+  v.item(s.SEGMENT_WORK_C);
+  v.item(s.SEGMENT_WORK_D);
+  v.item(s.SEGMENT_WORK_E);
+  v.item(s.SEGMENT_WORK_F);
+  v.item(s.SEGMENT_WORK_G);
+  v.item(s.SEGMENT_WORK_H);
+  v.item(s.SURFACE_CELL_WORK_A);
+  v.item(s.SURFACE_CELL_WORK_B);
+  v.item(s.SURFACE_FACE_THICKNESS);
+  v.item(s.SURFACE_LAYER_THICKNESS);
+  v.item(s.WB_LOWEST_SURFACE);
+  v.item(s.WB_LOWEST_SURFACE_SEGMENT);
+  v.item(s.ELKT);
+  v.end_record();
+
+  // 16. Heat exchange.
+  v.begin_record(16);
+  v.item(s.ET);
+  v.item(s.CSHE);
+  v.item(s.SHADE);
+  v.item(s.SURFACE_HEAT_TERM_B);
+  v.item(s.OUTFLOW_TEMPERATURE);
+  v.end_record();
+
+  // 17. Balances.
+  v.begin_record(17);
+  v.item(s.VOLTBR);
+  v.item(s.BRANCH_SURFACE_VOLUME_CHANGE);
+  v.item(s.WATERBODY_VOLUME_BALANCE_A);
+  v.item(s.ETR);
+  v.item(s.ESR);
+  v.item(s.EV);
+  v.item(s.EVAPORATION_WORK_A);
+  v.item(s.WATERBODY_STEP_VALUE_A);
+  v.item(s.WATERBODY_STEP_VALUE_B);
+  v.end_record();
+
+  // 18. Outputs.
+  v.begin_record(18);
+  v.item(s.SNAPSHOT_LINE_COUNT);
+  v.item(s.SNAPSHOT_VOLUME_PERCENT_VALUE);
+  v.item(s.SNAPSHOT_ENERGY_PERCENT_VALUE);
+  v.item(s.SNAPSHOT_OUTPUT_VALUE_A);
+  v.item(s.PROFILE_OUTPUT_INDEX);
+  v.item(s.OUTPUT_SETUP_INTEGER);
+  v.item(s.WITHDRAWAL_OUTPUT_FLOW);
+  v.item(s.WITHDRAWAL_OUTPUT_TEMPERATURE);
   v.end_record();
 }
 
