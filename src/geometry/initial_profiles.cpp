@@ -259,17 +259,14 @@ void read_initial_profiles(Run& run) {
     if (files.longitudinal != nullptr) run.units.close(s.LONGITUDINAL_PROFILE_FILE_UNIT(jw));
   }
 
-  // The state a rejected first step is put back to; a continued run has it
-  // from its restart file.
-  if (fresh) {
-    copy_whole(s.Z, s.SEGMENT_RESTART_REAL_C);
-    copy_whole(s.HORIZONTAL_VELOCITY, s.RESTART_CELL_FIELD_1);
-    copy_whole(s.VERTICAL_VELOCITY, s.RESTART_CELL_FIELD_2);
-    copy_whole(s.VERTICAL_VISCOSITY, s.RESTART_CELL_FIELD_3);
-    copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
-    copy_whole(s.SEGMENT_SURFACE_LAYER, s.SEGMENT_RESTART_INT_A);
-    copy_whole(s.SEGMENT_WORK_C, s.SEGMENT_RESTART_REAL_B);
-  }
+  // The state a rejected first step is put back to.
+  copy_whole(s.Z, s.SEGMENT_RESTART_REAL_C);
+  copy_whole(s.HORIZONTAL_VELOCITY, s.RESTART_CELL_FIELD_1);
+  copy_whole(s.VERTICAL_VELOCITY, s.RESTART_CELL_FIELD_2);
+  copy_whole(s.VERTICAL_VISCOSITY, s.RESTART_CELL_FIELD_3);
+  copy_whole(s.SEGMENT_WORK_B, s.SEGMENT_RESTART_REAL_A);
+  copy_whole(s.SEGMENT_SURFACE_LAYER, s.SEGMENT_RESTART_INT_A);
+  copy_whole(s.SEGMENT_WORK_C, s.SEGMENT_RESTART_REAL_B);
   copy_whole(s.SURFACE_FACE_THICKNESS, s.SEGMENT_WORK_E);
 
   // The calendar date of the start day (or of the restored day).

@@ -267,10 +267,9 @@ void derive_option_flags_and_counts(Run& run) {
   s.FIRST_OUTPUT_PENDING = true;
   s.FIRST_BALANCE_PENDING = true;
 
-  // Flags that later stages set. A continued run keeps the ice cover its
-  // restart file restored: the step goes on from it as the run that wrote the
-  // file would have.
-  if (!s.RESTART_IN) set_all(s.ICE_COVERED, false);
+  // Flags that later stages set, and the ice cover a restart file may have
+  // restored: the ice step sets it again in the first step.
+  set_all(s.ICE_COVERED, false);
   set_all(s.GRID_TEXT_ON, false);
   s.WINTER_PERIOD = false;
   s.END_OF_RUN = false;

@@ -6,10 +6,13 @@
 // written for other dimensions stops the run with a record in "kv.err"
 // instead of filling the state with values shifted out of place.
 //
-// Records 1 to 12 go straight into the state. The later records are held
-// until restore_restart_state, at the end of the start-up, because the start
-// values, the flags, the initial geometry and the initial profiles between
-// here and there clear or recompute what they carry.
+// Records 1 to 12 go into the state at once: the start-up builds the grid
+// around the restored surface. Every record is put back once more by
+// restore_restart_state at the end of the start-up, because the start values,
+// the flags, the initial geometry and the initial profiles between here and
+// there clear or recompute part of what the file holds (the ice cover, the
+// fallback copies of a rejected step, the densities, the surface cells): a
+// continued run starts from exactly the values of its file.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,8 +27,8 @@ namespace kv {
 
 namespace {
 
-// The values of the later records as read, in record and storage order,
-// until they are restored.
+// Every value of the file as read, in record and storage order, until the
+// end of the start-up.
 struct HeldRestartValues final : FamilyData {
   std::vector<real> reals;
   std::vector<integer> integers;
@@ -44,43 +47,26 @@ class RecordSizes final : public output::ElementVisitor<RecordSizes> {
   std::vector<std::size_t> sizes;
 };
 
-// Reads the values: records of the first part into the state, the later
-// ones into the held values.
+// Reads every value into the held values, in the types of the state items.
 class RecordReader final : public output::ElementVisitor<RecordReader> {
  public:
   RecordReader(io::LineInput& in, HeldRestartValues& held) : in_(in), held_(held) {}
-  void begin_record(int n) {
-    in_.begin_record();
-    direct_ = n <= output::RESTART_FIRST_PART_RECORDS;
-  }
+  void begin_record(int) { in_.begin_record(); }
   void end_record() {}
-  void value(real& x) {
-    const real v = in_.get_real();
-    if (direct_) x = v;
-    else held_.reals.push_back(v);
-  }
-  void value(integer& x) {
-    const integer v = in_.get_integer();
-    if (direct_) x = v;
-    else held_.integers.push_back(v);
-  }
-  void value(logical& x) {
-    const logical v = in_.get_logical();
-    if (direct_) x = v;
-    else held_.logicals.push_back(v ? 1 : 0);
-  }
+  void value(real&) { held_.reals.push_back(in_.get_real()); }
+  void value(integer&) { held_.integers.push_back(in_.get_integer()); }
+  void value(logical&) { held_.logicals.push_back(in_.get_logical() ? 1 : 0); }
 
  private:
   io::FreeReader in_;
   HeldRestartValues& held_;
-  bool direct_ = true;
 };
 
-// Puts the held values of the later records into the state.
+// Puts the held values of records 1 to last_record into the state.
 class HeldValuesRestorer final : public output::ElementVisitor<HeldValuesRestorer> {
  public:
-  explicit HeldValuesRestorer(const HeldRestartValues& held) : held_(held) {}
-  void begin_record(int n) { active_ = n > output::RESTART_FIRST_PART_RECORDS; }
+  HeldValuesRestorer(const HeldRestartValues& held, int last_record) : held_(held), last_(last_record) {}
+  void begin_record(int n) { active_ = n <= last_; }
   void end_record() {}
   void value(real& x) {
     if (active_) x = held_.reals[reals_++];
@@ -93,13 +79,18 @@ class HeldValuesRestorer final : public output::ElementVisitor<HeldValuesRestore
   }
 
  private:
-
   const HeldRestartValues& held_;
+  int last_;
   bool active_ = false;
   std::size_t reals_ = 0;
   std::size_t integers_ = 0;
   std::size_t logicals_ = 0;
 };
+
+void restore(ModelState& s, const HeldRestartValues& held, int last_record) {
+  HeldValuesRestorer restorer(held, last_record);
+  output::visit_restart_records(s, restorer);
+}
 
 // Stops the run: the file does not fit the dimensions of this run.
 [[noreturn]] void shape_fault(Run& run, const std::string& name, const std::string& why) {
@@ -144,14 +135,14 @@ void read_restart_file(Run& run) {
   RecordReader reader(file, *held);
   output::visit_restart_records(s, reader);
   run.units.close(io::RESTART_INPUT_FILE_UNIT);
+  restore(s, *held, output::RESTART_FIRST_PART_RECORDS);
   run.restart_values = std::move(held);
 }
 
 void restore_restart_state(Run& run) {
   const auto* held = dynamic_cast<const HeldRestartValues*>(run.restart_values.get());
   if (held == nullptr) return;
-  HeldValuesRestorer restorer(*held);
-  output::visit_restart_records(run.state, restorer);
+  restore(run.state, *held, output::RESTART_LAST_RECORD);
   run.restart_values.reset();
 }
 

@@ -9,8 +9,8 @@
 // them carry the rest of what a continued run needs to go on exactly as the
 // run that wrote the file would have: the state that a step reads from the
 // steps before it and that the start-up of a continued run would clear or
-// rebuild otherwise. The reader restores records 1 to 12 at once and the
-// later ones at the end of the start-up (restore_restart_state), after the
+// rebuild otherwise. The reader restores records 1 to 12 at once and every
+// record again at the end of the start-up (restore_restart_state), after the
 // stages that would clear or recompute them.
 //
 // A visitor has begin_record(n), end_record() and item(x) for a scalar
@@ -40,8 +40,10 @@ class ElementVisitor {
   Derived& self() { return static_cast<Derived&>(*this); }
 };
 
-// The number of the last record of the first part, restored at once.
+// The last record of the first part, put into the state as soon as it is
+// read, and the last record of all.
 inline constexpr int RESTART_FIRST_PART_RECORDS = 12;
+inline constexpr int RESTART_LAST_RECORD = 18;
 
 template <class Visitor>
 void visit_restart_records(ModelState& s, Visitor& v) {
