@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "io/clock.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
 #include "support/control_fixture.hpp"
@@ -74,6 +75,18 @@ inline std::set<std::string> continuation_excused() {
   };
 }
 
+// A clock that stands still, so that two runs stamp the same title line and
+// the same end-of-run lines.
+class FixedClock final : public kv::io::Clock {
+ public:
+  FixedClock() { kv::io::set_clock(this); }
+  ~FixedClock() override { kv::io::set_clock(nullptr); }
+  FixedClock(const FixedClock&) = delete;
+  FixedClock& operator=(const FixedClock&) = delete;
+  double cpu_seconds() override { return 12.5; }
+  kv::io::WallTime now() override { return {2026, 5, 4, 9, 30, 15, 125}; }
+};
+
 class ContinuedRun {
  public:
   // `model` is an example directory, `edits` the control-file edits both
@@ -113,10 +126,9 @@ class ContinuedRun {
     kv::run_termination(*run);
   }
 
-  // The continued run from the uninterrupted run's restart file, in a
-  // directory of its own: its start-up and one step; to the end when
-  // `to_the_end`.
-  void run_second(const Edits& more_edits = {}, bool to_the_end = false) {
+  // The continued run's directory: the uninterrupted run's restart file
+  // copied in and the control file edited to read it.
+  void prepare_second(const Edits& more_edits = {}) {
     ASSERT_FALSE(file_name_.empty()) << "the uninterrupted run wrote no restart file";
     std::filesystem::copy_file(first_.path() / file_name_, second_.path() / file_name_,
                                std::filesystem::copy_options::overwrite_existing);
@@ -124,6 +136,12 @@ class ContinuedRun {
     for (auto& e : restart_card_edits(day_, interval_, true, file_name_)) edits.push_back(e);
     for (auto& e : more_edits) edits.push_back(e);
     second_.edit("kv_con.npt", edits);
+  }
+
+  // The continued run from the uninterrupted run's restart file, in its
+  // own directory: its start-up and one step; to the end when `to_the_end`.
+  void run_second(bool to_the_end = false) {
+    prepare_second();
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
