@@ -18,7 +18,7 @@ std::string listed(const std::vector<std::string>& items) {
   return out;
 }
 
-void expect_same_states(kvtest::ContinuedRun& pair) {
+void expect_same_states(const kvtest::ContinuedRun& pair) {
   ASSERT_TRUE(pair.at_dump() && pair.after_dump());
   ASSERT_TRUE(pair.continued_start() && pair.continued_next());
   const auto excused = kvtest::continuation_excused();
@@ -28,20 +28,30 @@ void expect_same_states(kvtest::ContinuedRun& pair) {
       << "after one more step of each";
 }
 
+kvtest::ContinuedRunModel reservoir() {
+  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   101.0    2021",
+          "           100.0   100.5    2021", "100.5", "10.0"};
+}
+
+kvtest::ContinuedRunModel river() {
+  return {"river", {}, "           150.0   180.0    2022", "           150.0   150.2    2022",
+          "           150.0   150.1    2022", "150.1", "10.0"};
+}
+
 TEST(ContinuedRun, TheExampleReservoirGoesOnWithTheUninterruptedRunsState) {
-  kvtest::ContinuedRun pair("reservoir", {{"           100.0   190.0    2021", "           100.0   101.0    2021"}},
-                            "100.5", "10.0");
-  pair.run_first();
-  pair.run_second();
-  expect_same_states(pair);
+  kvtest::ContinuedRun runs(reservoir());
+  runs.run_uninterrupted();
+  runs.run_stopped();
+  runs.run_continued();
+  expect_same_states(runs);
 }
 
 TEST(ContinuedRun, TheExampleRiverGoesOnWithTheUninterruptedRunsState) {
-  kvtest::ContinuedRun pair("river", {{"           150.0   180.0    2022", "           150.0   150.2    2022"}},
-                            "150.1", "10.0");
-  pair.run_first();
-  pair.run_second();
-  expect_same_states(pair);
+  kvtest::ContinuedRun runs(river());
+  runs.run_uninterrupted();
+  runs.run_stopped();
+  runs.run_continued();
+  expect_same_states(runs);
 }
 
 }  // namespace

@@ -15,19 +15,20 @@ namespace {
 // The example reservoir to day 100.8 with restart files from day 100.5 every
 // 0.25 days: the uninterrupted run writes rso100.opt at 100.5 and again at
 // 100.75 (the same day number, the same name).
-kvtest::ContinuedRun reservoir_pair() {
-  return kvtest::ContinuedRun("reservoir", {{"           100.0   190.0    2021", "           100.0   100.8    2021"}},
-                              "100.5", "0.25");
+kvtest::ContinuedRunModel reservoir() {
+  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   100.8    2021",
+          "           100.0   100.5    2021", "100.5", "0.25"};
 }
 
 TEST(RestartFile, WrittenReadAndWrittenAgainAtTheSameStepIsTheSameFile) {
   kvtest::FixedClock clock;
-  auto pair = reservoir_pair();
-  pair.run_first(true);
-  ASSERT_EQ(pair.file_name(), "rso100.opt");
-  const std::string first_file = pair.first_dir().read("rso100.opt");
-  pair.run_second(true);
-  const std::string second_file = pair.second_dir().read("rso100.opt");
+  kvtest::ContinuedRun runs(reservoir());
+  runs.run_uninterrupted();
+  runs.run_stopped();
+  ASSERT_EQ(runs.file_name(), "rso100.opt");
+  runs.run_continued();
+  const std::string first_file = runs.uninterrupted_dir().read("rso100.opt");
+  const std::string second_file = runs.continued_dir().read("rso100.opt");
   ASSERT_FALSE(first_file.empty());
   // The continued run read the file of day 100.5 and wrote its own of day
   // 100.75 over it: the same bytes as the uninterrupted run's of 100.75.
@@ -53,14 +54,14 @@ class RestartFileThatDoesNotFit : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(RestartFileThatDoesNotFit, StopsTheContinuedRunThroughTheErrorFile) {
   kvtest::QuietConsole console;
-  auto pair = reservoir_pair();
-  pair.run_first();
-  pair.prepare_second();
-  const std::string name = pair.file_name();
+  kvtest::ContinuedRun runs(reservoir());
+  runs.run_stopped();
+  runs.prepare_continued();
+  const std::string name = runs.file_name();
   const std::string which = GetParam().name;
   if (which == std::string("one value short")) {
     // The last value of the last record taken away.
-    rewrite(pair.second_dir(), name, [](std::vector<std::string>& lines) {
+    rewrite(runs.continued_dir(), name, [](std::vector<std::string>& lines) {
       std::string& last = lines.back();
       last.erase(last.find_last_not_of(' ') + 1);
       last.erase(last.find_last_of(' ') + 1);
@@ -70,15 +71,15 @@ TEST_P(RestartFileThatDoesNotFit, StopsTheContinuedRunThroughTheErrorFile) {
     // A file written for other dimensions: the example river's (32
     // segments, 12 layers, two branches) read by the reservoir (24
     // segments, 20 layers, one branch).
-    kvtest::ContinuedRun river("river", {{"           150.0   180.0    2022", "           150.0   150.1    2022"}},
-                               "150.05", "10.0");
-    river.run_first();
-    pair.second_dir().write(name, river.first_dir().read(river.file_name()));
+    kvtest::ContinuedRun river({"river", {}, "           150.0   180.0    2022", "           150.0   150.1    2022",
+                                "           150.0  150.05    2022", "150.05", "10.0"});
+    river.run_stopped();
+    runs.continued_dir().write(name, river.continued_dir().read(river.file_name()));
   }
-  const kvtest::ProgramResult r = pair.second_dir().run();
+  const kvtest::ProgramResult r = runs.continued_dir().run();
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("Abnormal termination"), std::string::npos) << r.out << r.err;
-  const std::string err = pair.second_dir().read("kv.err");
+  const std::string err = runs.continued_dir().read("kv.err");
   EXPECT_NE(err.find("The restart file " + name + " does not fit the dimensions of this model"), std::string::npos)
       << err;
   EXPECT_NE(err.find(GetParam().expected), std::string::npos) << err;

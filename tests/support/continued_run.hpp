@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/clock.hpp"
 #include "run/run.hpp"
@@ -39,8 +42,9 @@ inline Edits restart_card_edits(const std::string& day, const std::string& inter
 
 // Items that may differ between the two runs' states: the scratch of a step
 // that every step rewrites before it reads it, the clocks, the run-stamp
-// title line, the restart card of the continued run with what it decides,
-// and the initial profiles, which a continued run does not read. The file
+// title line, the restart card of the continued run with what it decides
+// and the days its repositioning read back from the output files, and the
+// initial profiles, which a continued run does not read. The file
 // units are the same numbers in both runs. Every scratch item here is shown
 // to be rewritten before it is read by the comparison one step later.
 inline std::set<std::string> continuation_excused() {
@@ -49,7 +53,7 @@ inline std::set<std::string> continuation_excused() {
       "START_CPU_TIME", "END_CPU_TIME", "RUN_DATE_VALUES", "TITLE(11)",
       // the continued run's restart input and its initial profiles
       "RESTART_INPUT_SWITCH", "RESTART_INPUT_FILE_NAME", "RESTART_IN", "INITIAL_TEMPERATURE_PROFILE",
-      "VERTICAL_PROFILE_FILE_USED",
+      "VERTICAL_PROFILE_FILE_USED", "OUTPUT_FILE_LAST_DAY", "SPREADSHEET_FILE_LAST_DAY", "PROFILE_FILE_LAST_DAY",
       // the loop head: the time-varying inputs, read again up to the restored
       // day by the continued run's first head, and their current values
       "NEXT_INPUT_DAY", "SECONDS_TO_NEXT_INPUT", "TAIR", "TDEW", "WIND_SPEED", "PHI", "CLOUD", "SRON",
@@ -87,91 +91,116 @@ class FixedClock final : public kv::io::Clock {
   kv::io::WallTime now() override { return {2026, 5, 4, 9, 30, 15, 125}; }
 };
 
+// A model run three ways, each by the real start-up and time loop in this
+// process: without a stop to its end day ("uninterrupted"); in a second
+// directory, stopped at the restart day, where its last step writes the
+// restart file ("stopped"); and continued from that file in the same
+// directory, on the stopped run's output files, to the same end day
+// ("continued").
+struct ContinuedRunModel {
+  std::string model;      // an example directory
+  Edits edits;            // control-file edits all three runs share
+  std::string time_card;  // the time card's values line as it stands
+  std::string end_card;   // ... with the end day of the uninterrupted and continued runs
+  std::string stop_card;  // ... with the restart day as the end day
+  std::string day;        // the restart day (the first restart date)
+  std::string interval;   // the restart interval, days
+};
+
 class ContinuedRun {
  public:
-  // `model` is an example directory, `edits` the control-file edits both
-  // runs share (a short end day, restart files on at `day`).
-  ContinuedRun(const std::string& model, const Edits& edits, const std::string& day, const std::string& interval)
-      : first_("restart_first"), second_("restart_second"), edits_(edits), day_(day), interval_(interval) {
-    first_.copy_example(model);
-    second_.copy_example(model);
-    Edits first_edits = edits;
-    for (auto& e : restart_card_edits(day, interval, false, "unused")) first_edits.push_back(e);
-    first_.edit("kv_con.npt", first_edits);
+  explicit ContinuedRun(ContinuedRunModel m) : m_(std::move(m)), uninterrupted_("restart_whole"), continued_("restart_continued") {
+    uninterrupted_.copy_example(m_.model);
+    continued_.copy_example(m_.model);
   }
 
-  ModelDir& first_dir() { return first_; }
-  ModelDir& second_dir() { return second_; }
+  const ModelDir& uninterrupted_dir() const { return uninterrupted_; }
+  const ModelDir& continued_dir() const { return continued_; }
+  const std::string& file_name() const { return file_name_; }
+  // The size of each appended file when the stopped run came to its end,
+  // before its end-of-run block.
+  std::size_t stopped_size(const std::string& name) const { return stopped_sizes_.at(name); }
 
-  // The uninterrupted run: to the step that writes the first restart file,
-  // and one step further; to the end when `to_the_end`.
-  void run_first(bool to_the_end = false) {
+  // The uninterrupted run, keeping its state at the end of the step that
+  // writes the first restart file and after the step that follows.
+  void run_uninterrupted() {
+    uninterrupted_.edit("kv_con.npt", edits(m_.end_card, false));
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
-    InDirectory here(first_.path());
+    InDirectory here(uninterrupted_.path());
     kvtest::start_up(*run);
     while (kv::time_step(*run)) {
-      if (!at_dump_ && !s.RESTART_OUTPUT_FILE_NAME.trimmed().empty()) {
+      if (!at_dump_ && !s.RESTART_OUTPUT_FILE_NAME.trimmed().empty())
         at_dump_.emplace(s);
-        file_name_ = std::string(s.RESTART_OUTPUT_FILE_NAME.trimmed());
-        dump_step_ = s.NIT;
-        continue;
-      }
-      if (at_dump_ && !after_dump_) {
+      else if (at_dump_ && !after_dump_)
         after_dump_.emplace(s);
-        if (!to_the_end) return;
-      }
     }
     kv::run_termination(*run);
   }
 
-  // The continued run's directory: the uninterrupted run's restart file
-  // copied in and the control file edited to read it.
-  void prepare_second(const Edits& more_edits = {}) {
-    ASSERT_FALSE(file_name_.empty()) << "the uninterrupted run wrote no restart file";
-    std::filesystem::copy_file(first_.path() / file_name_, second_.path() / file_name_,
-                               std::filesystem::copy_options::overwrite_existing);
-    Edits edits = edits_;
-    for (auto& e : restart_card_edits(day_, interval_, true, file_name_)) edits.push_back(e);
-    for (auto& e : more_edits) edits.push_back(e);
-    second_.edit("kv_con.npt", edits);
-  }
-
-  // The continued run from the uninterrupted run's restart file, in its
-  // own directory: its start-up and one step; to the end when `to_the_end`.
-  void run_second(bool to_the_end = false) {
-    prepare_second();
+  // The stopped run to the restart day; `appended` names the files whose
+  // size before the end-of-run block is kept.
+  void run_stopped(const std::vector<std::string>& appended = {}) {
+    continued_.edit("kv_con.npt", edits(m_.stop_card, false));
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
-    InDirectory here(second_.path());
+    InDirectory here(continued_.path());
+    kvtest::start_up(*run);
+    while (kv::time_step(*run)) {
+    }
+    file_name_ = std::string(s.RESTART_OUTPUT_FILE_NAME.trimmed());
+    run->units.flush_all();
+    for (const std::string& name : appended) stopped_sizes_[name] = continued_.read(name).size();
+    kv::run_termination(*run);
+  }
+
+  // The continued run's control file: the example's own with the end day
+  // and the restart input.
+  void prepare_continued(const Edits& more_edits = {}) {
+    ASSERT_FALSE(file_name_.empty()) << "the stopped run wrote no restart file";
+    std::filesystem::copy_file(std::filesystem::path(KV_EXAMPLES_DIR) / m_.model / "kv_con.npt",
+                               continued_.path() / "kv_con.npt", std::filesystem::copy_options::overwrite_existing);
+    Edits e = edits(m_.end_card, true);
+    for (auto& x : more_edits) e.push_back(x);
+    continued_.edit("kv_con.npt", e);
+  }
+
+  // The continued run, keeping its state right after its start-up and after
+  // its first step; to its end day.
+  void run_continued() {
+    prepare_continued();
+    QuietConsole console;
+    auto run = std::make_unique<kv::Run>();
+    const kv::ModelState& s = run->state;
+    InDirectory here(continued_.path());
     kv::start_up(*run);
     ASSERT_TRUE(s.RESTART_IN);
     continued_start_.emplace(s);
-    if (!kv::time_step(*run)) return;
-    continued_next_.emplace(s);
-    if (!to_the_end) return;
+    if (kv::time_step(*run)) continued_next_.emplace(s);
     while (kv::time_step(*run)) {
     }
     kv::run_termination(*run);
   }
 
-  const std::string& file_name() const { return file_name_; }
-  kv::integer dump_step() const { return dump_step_; }
   const std::optional<StateImage>& at_dump() const { return at_dump_; }
   const std::optional<StateImage>& after_dump() const { return after_dump_; }
   const std::optional<StateImage>& continued_start() const { return continued_start_; }
   const std::optional<StateImage>& continued_next() const { return continued_next_; }
 
  private:
-  ModelDir first_;
-  ModelDir second_;
-  Edits edits_;
-  std::string day_;
-  std::string interval_;
+  Edits edits(const std::string& time_card, bool input) const {
+    Edits e = m_.edits;
+    e.emplace_back(m_.time_card, time_card);
+    for (auto& x : restart_card_edits(m_.day, m_.interval, input, input ? file_name_ : "unused")) e.push_back(x);
+    return e;
+  }
+  ContinuedRunModel m_;
+  ModelDir uninterrupted_;
+  ModelDir continued_;
   std::string file_name_;
-  kv::integer dump_step_ = 0;
+  std::map<std::string, std::size_t> stopped_sizes_;
   std::optional<StateImage> at_dump_;
   std::optional<StateImage> after_dump_;
   std::optional<StateImage> continued_start_;
