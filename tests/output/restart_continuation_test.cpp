@@ -29,13 +29,11 @@ void expect_same_states(const kvtest::ContinuedRun& pair) {
 }
 
 kvtest::ContinuedRunModel reservoir() {
-  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   101.0    2021",
-          "           100.0   100.5    2021", "100.5", "10.0"};
+  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   101.0    2021", "100.5", "10.0"};
 }
 
 kvtest::ContinuedRunModel river() {
-  return {"river", {}, "           150.0   180.0    2022", "           150.0   150.2    2022",
-          "           150.0   150.1    2022", "150.1", "10.0"};
+  return {"river", {}, "           150.0   180.0    2022", "           150.0   150.2    2022", "150.1", "10.0"};
 }
 
 TEST(ContinuedRun, TheExampleReservoirGoesOnWithTheUninterruptedRunsState) {

@@ -16,8 +16,7 @@ namespace {
 // 0.25 days: the uninterrupted run writes rso100.opt at 100.5 and again at
 // 100.75 (the same day number, the same name).
 kvtest::ContinuedRunModel reservoir() {
-  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   100.8    2021",
-          "           100.0   100.5    2021", "100.5", "0.25"};
+  return {"reservoir", {}, "           100.0   190.0    2021", "           100.0   100.8    2021", "100.5", "0.25"};
 }
 
 TEST(RestartFile, WrittenReadAndWrittenAgainAtTheSameStepIsTheSameFile) {
@@ -71,8 +70,7 @@ TEST_P(RestartFileThatDoesNotFit, StopsTheContinuedRunThroughTheErrorFile) {
     // A file written for other dimensions: the example river's (32
     // segments, 12 layers, two branches) read by the reservoir (24
     // segments, 20 layers, one branch).
-    kvtest::ContinuedRun river({"river", {}, "           150.0   180.0    2022", "           150.0   150.1    2022",
-                                "           150.0  150.05    2022", "150.05", "10.0"});
+    kvtest::ContinuedRun river({"river", {}, "           150.0   180.0    2022", "           150.0   150.1    2022", "150.05", "10.0"});
     river.run_stopped();
     runs.continued_dir().write(name, river.continued_dir().read(river.file_name()));
   }

@@ -93,16 +93,15 @@ class FixedClock final : public kv::io::Clock {
 
 // A model run three ways, each by the real start-up and time loop in this
 // process: without a stop to its end day ("uninterrupted"); in a second
-// directory, stopped at the restart day, where its last step writes the
-// restart file ("stopped"); and continued from that file in the same
-// directory, on the stopped run's output files, to the same end day
-// ("continued").
+// directory, stopped and ended right after the step that writes the first
+// restart file ("stopped"), as a run that is cut short; and continued from
+// that file in the same directory, on the stopped run's output files, to
+// the same end day ("continued").
 struct ContinuedRunModel {
   std::string model;      // an example directory
   Edits edits;            // control-file edits all three runs share
   std::string time_card;  // the time card's values line as it stands
-  std::string end_card;   // ... with the end day of the uninterrupted and continued runs
-  std::string stop_card;  // ... with the restart day as the end day
+  std::string end_card;   // ... with the end day of the runs
   std::string day;        // the restart day (the first restart date)
   std::string interval;   // the restart interval, days
 };
@@ -139,16 +138,17 @@ class ContinuedRun {
     kv::run_termination(*run);
   }
 
-  // The stopped run to the restart day; `appended` names the files whose
-  // size before the end-of-run block is kept.
+  // The stopped run, ended after the step that writes the first restart
+  // file; `appended` names the files whose size before the end-of-run block
+  // is kept.
   void run_stopped(const std::vector<std::string>& appended = {}) {
-    continued_.edit("kv_con.npt", edits(m_.stop_card, false));
+    continued_.edit("kv_con.npt", edits(m_.end_card, false));
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
     InDirectory here(continued_.path());
     kvtest::start_up(*run);
-    while (kv::time_step(*run)) {
+    while (s.RESTART_OUTPUT_FILE_NAME.trimmed().empty() && kv::time_step(*run)) {
     }
     file_name_ = std::string(s.RESTART_OUTPUT_FILE_NAME.trimmed());
     run->units.flush_all();
