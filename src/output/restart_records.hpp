@@ -43,7 +43,7 @@ class ElementVisitor {
 // The last record of the first part, put into the state as soon as it is
 // read, and the last record of all.
 inline constexpr int RESTART_FIRST_PART_RECORDS = 12;
-inline constexpr int RESTART_LAST_RECORD = 18;
+inline constexpr int RESTART_LAST_RECORD = 20;
 
 template <class Visitor>
 void visit_restart_records(ModelState& s, Visitor& v) {
@@ -197,6 +197,7 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.KINETICS_UPDATE);
   v.item(s.WITHDRAWAL_OUTPUT_DATE_INDEX);
   v.item(s.NEXT_WITHDRAWAL_OUTPUT_DAY);
+  v.item(s.LAYER2_WARNING_GIVEN);
   v.end_record();
 
   // 14. The step control.
@@ -209,6 +210,8 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.INTERNAL_WAVE_TERM);
   v.item(s.DIFFUSION_STEP_TERM);
   v.item(s.JOIN_BRANCH_INDEX);
+  v.item(s.KLOC);
+  v.item(s.ILOC);
   v.end_record();
 
   // 15. Hydrodynamic fields and the surface cells.
@@ -246,6 +249,7 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.SHADE);
   v.item(s.SURFACE_HEAT_TERM_B);
   v.item(s.OUTFLOW_TEMPERATURE);
+  v.item(s.BRANCH_OUTFLOW_CONC_SUM);
   v.end_record();
 
   // 17. Balances.
@@ -271,6 +275,65 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.OUTPUT_SETUP_INTEGER);
   v.item(s.WITHDRAWAL_OUTPUT_FLOW);
   v.item(s.WITHDRAWAL_OUTPUT_TEMPERATURE);
+  v.item(s.WITHDRAWAL_OUTPUT_CONC);
+  v.end_record();
+
+  // 19. The kinetics: the sources, rates and fluxes reused by the steps
+  // between two updates, the carbonate species among the derived
+  // constituents, the epiphyton and the organic sediment.
+  v.begin_record(19);
+  v.item(s.CONSTITUENT_SS);
+  v.item(s.KINETIC_FLUX);
+  v.item(s.DERIVED_CONC);
+  v.item(s.ALGAL_RATE);
+  v.item(s.EPIPHYTON_RATE);
+  v.item(s.ALGAL_LIGHT_LIMIT);
+  v.item(s.ALGAL_NITROGEN_LIMIT);
+  v.item(s.ALGAL_PHOSPHORUS_LIMIT);
+  v.item(s.ALGAL_SILICA_LIMIT);
+  v.item(s.EPIPHYTON_LIGHT_LIMIT);
+  v.item(s.EPIPHYTON_NITROGEN_LIMIT);
+  v.item(s.EPIPHYTON_PHOSPHORUS_LIMIT);
+  v.item(s.EPIPHYTON_SILICA_LIMIT);
+  v.item(s.CBOD_DECAY_RATE);
+  v.item(s.PO4_PARTITION_FRACTION_1);
+  v.item(s.PO4_PARTITION_FRACTION_2);
+  v.item(s.AEROBIC_SWITCH);
+  v.item(s.ANOXIC_SWITCH);
+  v.item(s.OXYGEN_PRESENT_SWITCH);
+  v.item(s.DO_SATURATION);
+  v.item(s.ALTITUDE_PRESSURE_FACTOR);
+  v.item(s.SEGMENT_WORK_O);
+  v.item(s.EPIPHYTON_BIOMASS);
+  v.item(s.EPIPHYTON_CONC);
+  v.item(s.SEDIMENT_CONC);
+  v.end_record();
+
+  // 20. The pipes: the state each step starts from, with the copies a
+  // rejected step falls back to; the lateral withdrawals.
+  v.begin_record(20);
+  v.item(s.PIPE_PREVIOUS_FLOW);
+  v.item(s.PIPE_VALUE_A);
+  v.item(s.PIPE_VALUE_B);
+  v.item(s.PIPE_VALUE_C);
+  v.item(s.PIPE_NODE_VALUE_1);
+  v.item(s.PIPE_NODE_VALUE_2);
+  v.item(s.PIPE_NODE_VALUE_3);
+  v.item(s.PIPE_NODE_VALUE_4);
+  v.item(s.PIPE_NODE_VALUE_5);
+  v.item(s.PIPE_NODE_VALUE_6);
+  v.item(s.PIPE_NODE_VALUE_7);
+  v.item(s.PIPE_NODE_VALUE_8);
+  v.item(s.PIPE_FLOW_RATE);
+  v.item(s.PIPE_MAX_VELOCITY);
+  v.item(s.PIPE_NO_FLOW);
+  v.item(s.PIPE_FIRST_CALL);
+  v.item(s.PIPE_MAX_VELOCITY_SAVED);
+  v.item(s.PIPE_NO_FLOW_SAVED);
+  v.item(s.PIPE_FIRST_CALL_SAVED);
+  v.item(s.QWD);
+  v.item(s.QSW);
+  v.item(s.WITHDRAWAL_BOTTOM_LAYER);
   v.end_record();
 }
 

@@ -49,6 +49,8 @@ inline Edits restart_card_edits(const std::string& day, const std::string& inter
 // to be rewritten before it is read by the comparison one step later.
 inline std::set<std::string> continuation_excused() {
   return {
+      // the flag of the run's own warning file
+      "WARNING_WRITTEN",
       // clocks and the run stamp
       "START_CPU_TIME", "END_CPU_TIME", "RUN_DATE_VALUES", "TITLE(11)",
       // the continued run's restart input and its initial profiles
