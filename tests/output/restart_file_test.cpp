@@ -59,12 +59,14 @@ TEST_P(RestartFileThatDoesNotFit, StopsTheContinuedRunThroughTheErrorFile) {
   const std::string name = runs.file_name();
   const std::string which = GetParam().name;
   if (which == std::string("one value short")) {
-    // The last value of the last record taken away.
+    // The last value of the file taken away (records without values, as
+    // the pipe record of a model without pipes, stand as empty lines).
     rewrite(runs.continued_dir(), name, [](std::vector<std::string>& lines) {
+      while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
       std::string& last = lines.back();
       last.erase(last.find_last_not_of(' ') + 1);
-      last.erase(last.find_last_of(' ') + 1);
-      if (last.find_first_not_of(' ') == std::string::npos) lines.pop_back();
+      const std::size_t blank = last.find_last_of(' ');
+      last.erase(blank == std::string::npos ? 0 : blank + 1);
     });
   } else {
     // A file written for other dimensions: the example river's (32
