@@ -137,6 +137,19 @@ TEST(ContinuedRunFiles, TheExampleRiversFilesEndAsTheUninterruptedRuns) {
       {{"spreadsheet.opt", "tsr_1.opt", "tsr_2.opt", "tsr_3.opt"}, {"snapshot.opt", "vector.opt", "contour.opt"}, {}});
 }
 
+TEST(ContinuedRunFiles, AReservoirWithDevicesIceAndWaterQualityEndsWithTheUninterruptedRunsFiles) {
+  // The first waterbody's snapshot, profile and withdrawal files every 0.25
+  // days from day 100, restart files every 0.25 days.
+  kvtest::ContinuedRunModel model = kvtest::dam_with_ice_and_water_quality(
+      {{"Snapshot frequencies (days)\nFREQ         1.0", "Snapshot frequencies (days)\nFREQ        0.25"},
+       {"Profile frequencies (days)\nFREQ         0.5", "Profile frequencies (days)\nFREQ        0.25"},
+       {"Withdrawal output frequencies (days)\nFREQ         1.0", "Withdrawal output frequencies (days)\nFREQ        0.25"}});
+  model.interval = "0.25";
+  expect_continued_files(model, {{"profile.opt", "tsr_1.opt"},
+                                 {"snapshot.opt"},
+                                 {"qwo_4.opt", "two_4.opt", "cwo_4.opt", "qwo_5.opt", "two_5.opt", "cwo_5.opt"}});
+}
+
 // Time-series files that the earlier run left missing, or with their header
 // and no data line, are taken as found: the missing one is headed, the other
 // appended to; both then hold the uninterrupted run's header and its lines

@@ -5,7 +5,6 @@
 // continuation_excused() may differ.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,35 +52,8 @@ TEST(ContinuedRun, TheExampleRiverGoesOnWithTheUninterruptedRunsState) {
   expect_same_states(runs);
 }
 
-// A model of two waterbodies (tests/structures/fixtures/dam): a stratified
-// reservoir whose outlet withdraws selectively, with a spillway and a gate to
-// the river below it and a pipe out of the model; here with ice on (0.2 m of
-// it at the start in both waterbodies) and water quality on (dissolved
-// solids, ammonium, nitrate, labile dissolved organic matter and oxygen),
-// its rates updated every second step.
-kvtest::ContinuedRunModel dam() {
-  return {std::filesystem::absolute(std::filesystem::path(KV_FIXTURES_DIR) / ".." / ".." / "structures" / "fixtures" /
-                                    "dam")
-              .lexically_normal()
-              .string(),
-          {{"WB1          OFF  SIMPLE", "WB1           ON  SIMPLE"},
-           {"WB2          OFF  SIMPLE", "WB2           ON  SIMPLE"},
-           {"WB1         -1.0     0.0   FRESH", "WB1         -1.0     0.2   FRESH"},
-           {"WB2         12.0     0.0   FRESH", "WB2         12.0     0.2   FRESH"},
-           {"CST          OFF     OFF       1", "CST           ON     OFF       2"},
-           {"     TDS     OFF", "     TDS      ON"},
-           {"     NH4     OFF", "     NH4      ON"},
-           {"     NO3     OFF", "     NO3      ON"},
-           {"    LDOM     OFF", "    LDOM      ON"},
-           {"      DO     OFF", "      DO      ON"}},
-          "           100.0   102.0    2021",
-          "           100.0   101.0    2021",
-          "100.5",
-          "10.0"};
-}
-
 TEST(ContinuedRun, AReservoirWithDevicesIceAndWaterQualityGoesOnWithTheUninterruptedRunsState) {
-  kvtest::ContinuedRun runs(dam());
+  kvtest::ContinuedRun runs(kvtest::dam_with_ice_and_water_quality());
   runs.run_uninterrupted();
   runs.run_stopped();
   runs.run_continued();
