@@ -43,7 +43,7 @@ class ElementVisitor {
 // The last record of the first part, put into the state as soon as it is
 // read, and the last record of all.
 inline constexpr int RESTART_FIRST_PART_RECORDS = 12;
-inline constexpr int RESTART_LAST_RECORD = 20;
+inline constexpr int RESTART_LAST_RECORD = 21;
 
 template <class Visitor>
 void visit_restart_records(ModelState& s, Visitor& v) {
@@ -268,6 +268,7 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   // 18. Outputs.
   v.begin_record(18);
   v.item(s.SNAPSHOT_LINE_COUNT);
+  v.item(s.GRID_PAGE_LINE_COUNT);
   v.item(s.SNAPSHOT_VOLUME_PERCENT_VALUE);
   v.item(s.SNAPSHOT_ENERGY_PERCENT_VALUE);
   v.item(s.SNAPSHOT_OUTPUT_VALUE_A);
@@ -334,6 +335,21 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.QWD);
   v.item(s.QSW);
   v.item(s.WITHDRAWAL_BOTTOM_LAYER);
+  v.end_record();
+
+  // 21. The grid as the layer and segment changes of the run left it: the
+  // bottom layers of sloped branches, the face bottom layers, the skipped
+  // segments, the cell diffusivities, the current upstream segments and the
+  // running count of active cells with its extremes.
+  v.begin_record(21);
+  v.item(s.BOTTOM_LAYER);
+  v.item(s.FACE_BOTTOM_LAYER);
+  v.item(s.SEGMENT_SKIP_FLAG);
+  v.item(s.CELL_HORIZONTAL_DIFFUSIVITY);
+  v.item(s.CUS);
+  v.item(s.ACTIVE_CELL_COUNT);
+  v.item(s.MAX_ACTIVE_CELLS);
+  v.item(s.MIN_ACTIVE_CELLS);
   v.end_record();
 }
 
