@@ -7,12 +7,15 @@
 // checks of the output segments and snapshot lists as on a fresh run come
 // first.
 //
-// A record is kept when the day it prints, read back from its own layout, is
-// not after the restored day printed in the same layout: the restored
-// schedule is already past the restart day, so a record of that day would
-// never be written again. A time-series file that is missing or empty is
-// headed as on a fresh run; one with only its header is appended to.
-// Days in Julian days.
+// A record is kept when the day it prints, read back from its own layout,
+// is not after the restored day printed in the same layout, nor at or after
+// the file's restored next output day printed so when that day lies after the
+// restored day: the restored schedule is past the records of the restart step,
+// so they are kept though they may print as the restored day, while a record
+// that a later step wrote, which the continued run writes again, is cut
+// though it may print as the restored day too. A time-series file that is
+// missing or empty is headed as on a fresh run; one with only its header is
+// appended to. Days in Julian days.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -40,21 +43,36 @@ bool read_day(std::string_view line, const std::string& file, long number, const
   return true;
 }
 
-// The restored day as a record of `written` prints it, read back by `read`.
-real printed_day(const ModelState& s, const io::Layout& written, const io::Layout& read, std::string_view prefix) {
-  const std::string line = std::string(prefix) + io::format_line(written, {s.JDAY});
+// The restored day and the file's next output day as a record of `written`
+// prints them, read back by `read`: a record is cut from `day` on, and from
+// `next_day` on when the file's next output lies after the restored day.
+struct CutDays {
+  real day = 0.0;
+  real next_day = 0.0;
+  bool next_after_restart = false;
+  bool cuts(real record_day) const { return record_day > day || (next_after_restart && record_day >= next_day); }
+};
+
+real printed(real value, const io::Layout& written, const io::Layout& read, std::string_view prefix) {
+  const std::string line = std::string(prefix) + io::format_line(written, {value});
   real day = 0.0;
   io::LineInHand in(line, "the restored day", 1);
   io::read_record(in, read, {&day});
   return day;
 }
 
+CutDays cut_days(const ModelState& s, real next_output_day, const io::Layout& written, const io::Layout& read,
+                 std::string_view prefix = "") {
+  return {printed(s.JDAY, written, read, prefix), printed(next_output_day, written, read, prefix),
+          next_output_day > s.JDAY};
+}
+
 // Reads the lines of `file` from where it stands; at the first line that
-// `is_record` takes and whose day (by `read`) is after `limit`, steps back so
-// that the next write replaces it and what follows; at the end of the file
-// it stays there. The last day read goes to `last_day`.
+// `is_record` takes and whose day (by `read`) `cut` cuts, steps back so that
+// the next write replaces it and what follows; at the end of the file it
+// stays there. The last day read goes to `last_day`.
 template <class IsRecord>
-void cut_after(io::TextFile& file, const io::Layout& read, real limit, real& last_day, IsRecord is_record) {
+void cut_after(io::TextFile& file, const io::Layout& read, const CutDays& cut, real& last_day, IsRecord is_record) {
   std::string line;
   for (;;) {
     const io::RecordPosition at = file.tell();
@@ -62,7 +80,7 @@ void cut_after(io::TextFile& file, const io::Layout& read, real limit, real& las
     real day = 0.0;
     if (!is_record(line) || !read_day(line, file.name(), at.record + 1, read, day)) continue;
     last_day = day;
-    if (day > limit) {
+    if (cut.cuts(day)) {
       file.seek(at);
       return;
     }
@@ -74,9 +92,9 @@ void reposition_spreadsheet(Run& run, Index jw) {
   io::TextFile& file = run.units.get(s.SPREADSHEET_FILE_UNIT(jw));
   // The day stands in columns 39 to 48, written F10.3.
   const io::Layout& read = io::layout("(38X,F10.0)");
-  const real limit = printed_day(s, io::layout("(F10.3)"), read, std::string(38, ' '));
+  const CutDays cut = cut_days(s, s.SPREADSHEET_NEXT_DATE(jw), io::layout("(F10.3)"), read, std::string(38, ' '));
   file.rewind();
-  cut_after(file, read, limit, s.SPREADSHEET_FILE_LAST_DAY, [](const std::string&) { return true; });
+  cut_after(file, read, cut, s.SPREADSHEET_FILE_LAST_DAY, [](const std::string&) { return true; });
 }
 
 // The profile file: its header skipped by the layouts it was written with,
@@ -93,8 +111,8 @@ void reposition_profile(Run& run, Index jw) {
   for (int n = 0; n < header; ++n)
     if (!file.read_line(line)) return;
   const io::Layout& read = io::layout("(F8.0)");
-  const real limit = printed_day(s, io::layout("(F8.3)"), read, "");
-  cut_after(file, read, limit, s.PROFILE_FILE_LAST_DAY,
+  const CutDays cut = cut_days(s, s.PROFILE_NEXT_DATE(jw), io::layout("(F8.3)"), read);
+  cut_after(file, read, cut, s.PROFILE_FILE_LAST_DAY,
             [](const std::string& l) { return l.find(',') != std::string::npos; });
 }
 
@@ -112,8 +130,8 @@ void reposition_time_series(Run& run, Index j) {
   for (int n = 0; n < 12; ++n)
     if (!file.read_line(line)) return;
   const io::Layout& read = io::layout("(F10.0)");
-  const real limit = printed_day(s, io::layout("(F10.3)"), read, "");
-  cut_after(file, read, limit, s.OUTPUT_FILE_LAST_DAY, [](const std::string&) { return true; });
+  const CutDays cut = cut_days(s, s.NEXT_TIME_SERIES_DAY, io::layout("(F10.3)"), read);
+  cut_after(file, read, cut, s.OUTPUT_FILE_LAST_DAY, [](const std::string&) { return true; });
 }
 
 }  // namespace

@@ -150,6 +150,36 @@ TEST(ContinuedRunFiles, AReservoirWithDevicesIceAndWaterQualityEndsWithTheUninte
                                  {"qwo_4.opt", "two_4.opt", "cwo_4.opt", "qwo_5.opt", "two_5.opt", "cwo_5.opt"}});
 }
 
+// A run continued from an earlier restart file of a run that went on to the
+// end: the repositioned files are cut back after the restart day and written
+// again as they were, the appended files grow by the continued run's part.
+// The restart day 150.1 falls on a step; the spreadsheet and time-series
+// outputs of that day fall due one step later (their dates, summed from
+// 150.0 by 0.05 and 0.025, lie just after it) and print as 150.100: those
+// records are cut and written again, not kept twice.
+TEST(ContinuedRunFiles, ContinuedOverAFinishedRunTheRepositionedFilesAreWrittenAgainAsTheyWere) {
+  kvtest::FixedClock clock;
+  kvtest::ContinuedRun runs({"river",
+                             {{"Spreadsheet frequencies (days)\nFREQ         1.0",
+                               "Spreadsheet frequencies (days)\nFREQ        0.05"},
+                              {"Time series frequencies (days)\nFREQ       0.125",
+                               "Time series frequencies (days)\nFREQ       0.025"}},
+                             "           150.0   180.0    2022",
+                             "           150.0   150.2    2022",
+                             "150.1",
+                             "10.0"});
+  runs.run_uninterrupted();
+  const kvtest::ModelDir& u = runs.uninterrupted_dir();
+  const std::vector<std::string> names = {"spreadsheet.opt", "tsr_1.opt", "tsr_2.opt", "tsr_3.opt", "snapshot.opt"};
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(u.read(name));
+  runs.run_continued_over_the_uninterrupted_run();
+  for (std::size_t n = 0; n + 1 < names.size(); ++n) EXPECT_TRUE(u.read(names[n]) == before[n]) << names[n];
+  const std::string snapshot = u.read("snapshot.opt");
+  EXPECT_GT(snapshot.size(), before.back().size());
+  EXPECT_TRUE(snapshot.compare(0, before.back().size(), before.back()) == 0);
+}
+
 // Time-series files that the earlier run left missing, or with their header
 // and no data line, are taken as found: the missing one is headed, the other
 // appended to; both then hold the uninterrupted run's header and its lines

@@ -135,15 +135,17 @@ class ContinuedRun {
   // The uninterrupted run, keeping its state at the end of the step that
   // writes the first restart file and after the step that follows.
   void run_uninterrupted() {
-    uninterrupted_.edit("kv_con.npt", edits(m_.end_card, false));
+    uninterrupted_.edit("kv_con.npt", edits());
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
     InDirectory here(uninterrupted_.path());
     kvtest::start_up(*run);
     while (kv::time_step(*run)) {
-      if (!at_dump_ && !s.RESTART_OUTPUT_FILE_NAME.trimmed().empty())
+      if (!at_dump_ && !s.RESTART_OUTPUT_FILE_NAME.trimmed().empty()) {
         at_dump_.emplace(s);
+        first_dump_ = std::string(s.RESTART_OUTPUT_FILE_NAME.trimmed());
+      }
       else if (at_dump_ && !after_dump_)
         after_dump_.emplace(s);
     }
@@ -154,7 +156,7 @@ class ContinuedRun {
   // file; `appended` names the files whose size before the end-of-run block
   // is kept.
   void run_stopped(const std::vector<std::string>& appended = {}) {
-    continued_.edit("kv_con.npt", edits(m_.end_card, false));
+    continued_.edit("kv_con.npt", edits());
     QuietConsole console;
     auto run = std::make_unique<kv::Run>();
     const kv::ModelState& s = run->state;
@@ -168,32 +170,27 @@ class ContinuedRun {
     kv::run_termination(*run);
   }
 
-  // The continued run's control file: the example's own with the end day
-  // and the restart input.
-  void prepare_continued(const Edits& more_edits = {}) {
+  // The continued run's control file: the model's own with the end day and
+  // the restart input from the stopped run's file.
+  void prepare_continued() {
     ASSERT_FALSE(file_name_.empty()) << "the stopped run wrote no restart file";
-    std::filesystem::copy_file(std::filesystem::path(KV_EXAMPLES_DIR) / m_.model / "kv_con.npt",
-                               continued_.path() / "kv_con.npt", std::filesystem::copy_options::overwrite_existing);
-    Edits e = edits(m_.end_card, true);
-    for (auto& x : more_edits) e.push_back(x);
-    continued_.edit("kv_con.npt", e);
+    read_restart_file_in(continued_, file_name_);
   }
 
   // The continued run, keeping its state right after its start-up and after
   // its first step; to its end day.
   void run_continued() {
     prepare_continued();
-    QuietConsole console;
-    auto run = std::make_unique<kv::Run>();
-    const kv::ModelState& s = run->state;
-    InDirectory here(continued_.path());
-    kv::start_up(*run);
-    ASSERT_TRUE(s.RESTART_IN);
-    continued_start_.emplace(s);
-    if (kv::time_step(*run)) continued_next_.emplace(s);
-    while (kv::time_step(*run)) {
-    }
-    kv::run_termination(*run);
+    continue_in(continued_, true);
+  }
+
+  // A run continued instead in the uninterrupted run's directory, from the
+  // restart file of its first dump, on its output files that run to its end
+  // day: to the same end day.
+  void run_continued_over_the_uninterrupted_run() {
+    ASSERT_FALSE(first_dump_.empty()) << "the uninterrupted run wrote no restart file";
+    read_restart_file_in(uninterrupted_, first_dump_);
+    continue_in(uninterrupted_, false);
   }
 
   const std::optional<StateImage>& at_dump() const { return at_dump_; }
@@ -202,16 +199,42 @@ class ContinuedRun {
   const std::optional<StateImage>& continued_next() const { return continued_next_; }
 
  private:
-  Edits edits(const std::string& time_card, bool input) const {
+  // The shared edits with the end day and the restart card; the restart
+  // input from `input_file` unless it is empty.
+  Edits edits(const std::string& input_file = "") const {
     Edits e = m_.edits;
-    e.emplace_back(m_.time_card, time_card);
-    for (auto& x : restart_card_edits(m_.day, m_.interval, input, input ? file_name_ : "unused")) e.push_back(x);
+    e.emplace_back(m_.time_card, m_.end_card);
+    for (auto& x : restart_card_edits(m_.day, m_.interval, !input_file.empty(),
+                                      input_file.empty() ? "unused" : input_file))
+      e.push_back(x);
     return e;
   }
+
+  void read_restart_file_in(const ModelDir& dir, const std::string& file) {
+    std::filesystem::copy_file(std::filesystem::path(KV_EXAMPLES_DIR) / m_.model / "kv_con.npt",
+                               dir.path() / "kv_con.npt", std::filesystem::copy_options::overwrite_existing);
+    dir.edit("kv_con.npt", edits(file));
+  }
+
+  void continue_in(const ModelDir& dir, bool keep_images) {
+    QuietConsole console;
+    auto run = std::make_unique<kv::Run>();
+    const kv::ModelState& s = run->state;
+    InDirectory here(dir.path());
+    kv::start_up(*run);
+    ASSERT_TRUE(s.RESTART_IN);
+    if (keep_images) continued_start_.emplace(s);
+    if (kv::time_step(*run) && keep_images) continued_next_.emplace(s);
+    while (kv::time_step(*run)) {
+    }
+    kv::run_termination(*run);
+  }
+
   ContinuedRunModel m_;
   ModelDir uninterrupted_;
   ModelDir continued_;
   std::string file_name_;
+  std::string first_dump_;
   std::map<std::string, std::size_t> stopped_sizes_;
   std::optional<StateImage> at_dump_;
   std::optional<StateImage> after_dump_;
