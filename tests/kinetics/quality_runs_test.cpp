@@ -1,0 +1,293 @@
+// Whole runs of the constituents: the program's real start-up and time loop
+// stepped in this process, on water-quality copies of the example reservoir
+// and on a shallow basin written over it.
+// - Conservative tracers: dissolved solids and a generic constituent without
+//   decay or settling in the flowing reservoir: the mass of each in the
+//   branch is its start mass plus what its inflow and outflow brought, to
+//   round-off (the branch's mass balance closes); with the explicit upwind
+//   scheme and evaporation off, a field equal to its inflow stays uniform and
+//   one that is not stays between its start value and the inflow's.
+// - Decay in a closed basin: generic constituents of first order (with and
+//   without a temperature factor) and of zero order decay by the source of
+//   the last kinetics update in every step, updated every step or every
+//   third; the zero order goes below 0 in the unclipped level while the
+//   clipped one holds 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/run.hpp"
+#include "run/stages.hpp"
+#include "support/control_fixture.hpp"
+#include "support/example_models.hpp"
+#include "support/model_dir.hpp"
+#include "support/quality_model.hpp"
+#include "transport/transport.hpp"
+
+namespace {
+
+using kvtest::Edits;
+
+const std::string kCalculate = "WB1           ON      ON     OFF     OFF      ON     OFF";
+const std::string kExampleDays = "           100.0   190.0    2021";
+constexpr int kDam = 23;  // the example's last segment, with its outlet
+const std::string kTwoDays = "           100.0   102.0    2021";
+
+// Runs the model of `dir` to its end; after_step sees every accepted step,
+// start the state after the start-up.
+void run_model(const kvtest::ModelDir& dir, kv::Run& run,
+               const std::function<void(const kv::ModelState&)>& after_step,
+               const std::function<void(const kv::ModelState&)>& start = {}) {
+  kvtest::InDirectory here(dir.path());
+  kvtest::start_up(run);
+  ASSERT_TRUE(run.state.CONSTITUENTS_ON);
+  if (start) start(run.state);
+  kvtest::run_to_the_end(run, after_step);
+  run.units.flush_all();
+}
+
+// The mass balance of every active constituent of branch 1, step by step: in
+// every step, the mass now in the branch less the start mass and all that
+// the kinetic and boundary terms booked may change only by round-off. That of
+// the sums is some 1e-16 of the mass; that of the implicit vertical solve,
+// exact in exact arithmetic, grows with the largest diagonal coefficient of
+// its systems (1 + dt D / dz^2 and more: up to some 3e6 under night-time
+// convection in hour-long steps). So each step's change is measured in units
+// of 2.2e-16 x that diagonal x the mass; a term booked twice or missed would
+// show at its share of the step, above 1e-6 of the mass.
+class MassBalanceCheck {
+ public:
+  explicit MassBalanceCheck(kv::Run& run) : run_(run), last_(static_cast<std::size_t>(run.state.CONSTITUENT_COUNT) + 1, 0.0) {}
+
+  void after_step(const kv::ModelState& s) {
+    const kv::transport::TransportArrays& t = kv::transport::transport_arrays(run_);
+    double diagonal = 1.0;
+    for (int i = s.CUS(1); i <= s.BR_DOWNSTREAM_SEGMENT(1); ++i)
+      for (int k = s.KT(1); k <= s.BOTTOM_LAYER(i); ++k) diagonal = std::max(diagonal, t.IMPLICIT_DIAGONAL_COEFF(k, i));
+    for (int n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+      const int c = s.ACTIVE_CONSTITUENT_LIST(n);
+      const double spatial = s.MASS_BALANCE_SPATIAL(c, 1), temporal = s.MASS_BALANCE_TEMPORAL(c, 1);
+      const double error = spatial - temporal;
+      const double scale = std::max(std::fabs(spatial), std::fabs(temporal)) * 2.2e-16 * diagonal;
+      const double change = std::fabs(error - last_[static_cast<std::size_t>(c)]);
+      if (change > 0.0) worst_ = std::max(worst_, scale > 0.0 ? change / scale : 1e30);
+      last_[static_cast<std::size_t>(c)] = error;
+    }
+    ++steps_;
+  }
+  // The largest change of a step, in its units; the steps seen.
+  double worst() const { return worst_; }
+  int steps() const { return steps_; }
+
+ private:
+  kv::Run& run_;
+  std::vector<double> last_;
+  double worst_ = 0.0;
+  int steps_ = 0;
+};
+
+// ---- conservative tracers ----------------------------------------------------
+
+struct TracerCase {
+  const char* name;
+  Edits edits;   // of the example's control file
+  bool bounded;  // the explicit upwind scheme without evaporation
+  friend void PrintTo(const TracerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TracerRuns : public testing::TestWithParam<TracerCase> {};
+
+// Dissolved solids (1) and the generic constituent (2): at 60 g/m^3 in the
+// water and the inflow, and at 1 g/m^3 in the water under an inflow of
+// 5 g/m^3; two days of the spring inflow of 21-24 m^3/s and the release
+// at the dam.
+TEST_P(TracerRuns, MassClosesAndTheFieldsKeepTheirBounds) {
+  const TracerCase& c = GetParam();
+  kvtest::ModelDir dir(std::string("tracer_") + c.name);
+  dir.copy_example("reservoir");
+  kvtest::make_quality_model(dir, {.generic = 1,
+                                   .computed = {"TDS", "GEN1"},
+                                   .initial = {{"TDS", 60.0}, {"GEN1", 1.0}},
+                                   .inflow = {{"TDS", 60.0}, {"GEN1", 5.0}}});
+  Edits edits = {{kExampleDays, kTwoDays},
+                 {kCalculate, "WB1           ON      ON      ON     OFF      ON     OFF"},
+                 {"SCR           ON       1", "SCR          OFF       1"}};
+  edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+  dir.edit("kv_con.npt", edits);
+
+  auto run = std::make_unique<kv::Run>();
+  const kv::ModelState& s = run->state;
+  MassBalanceCheck balance(*run);
+  // What the inflow brought and the outlet took, g, from the flows of each
+  // step: the inflow at its concentration, the outlet's layer flows at the
+  // concentrations of the dam segment at the step's start.
+  double in_out[3] = {0.0, 0.0, 0.0}, start_mass[3] = {0.0, 0.0, 0.0};
+  std::vector<double> dam[3];
+  double seconds = 0.0;
+  auto remember = [&](const kv::ModelState& st) {
+    seconds = st.MODEL_TIME_SECONDS;
+    for (int n = 1; n <= 2; ++n) {
+      dam[n].assign(static_cast<std::size_t>(st.LAYER_COUNT) + 1, 0.0);
+      for (int k = st.KT(1); k <= st.BOTTOM_LAYER(kDam); ++k)
+        dam[n][static_cast<std::size_t>(k)] = st.CONSTITUENT_CONC_UNCLIPPED(k, kDam, n);
+    }
+  };
+  double worst_uniform = 0.0, lowest = 1e30, highest = -1e30;
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        balance.after_step(st);
+        const double dt = st.MODEL_TIME_SECONDS - seconds;
+        for (int n = 1; n <= 2; ++n) {
+          double out = 0.0;
+          for (int k = st.KT(1); k <= st.BOTTOM_LAYER(kDam); ++k)
+            out += st.QOUT_LAYER(k, 1) * dam[n][static_cast<std::size_t>(k)];
+          in_out[n] += (st.QIN(1) * st.CIN(n, 1) - out) * dt;
+        }
+        remember(st);
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+          for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) {
+            worst_uniform = std::max(worst_uniform, std::fabs(st.CONSTITUENT_CONC_NEW(k, i, 1) - 60.0));
+            lowest = std::min(lowest, st.CONSTITUENT_CONC_NEW(k, i, 2));
+            highest = std::max(highest, st.CONSTITUENT_CONC_NEW(k, i, 2));
+          }
+      },
+      [&](const kv::ModelState& st) {
+        remember(st);
+        for (int n = 1; n <= 2; ++n) start_mass[n] = st.MASS_BALANCE_TEMPORAL(n, 1);
+      });
+  ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, 2);
+  ASSERT_TRUE(s.MASS_BALANCE_ON(1));
+  // The first day in steps of 600 s, the second in steps of up to 3600 s.
+  EXPECT_GT(balance.steps(), 144);
+  EXPECT_LT(balance.worst(), 64.0);
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    // The booked mass is the start mass and the flows' (to the round-off of
+    // the sums, 1e-14 of it), so the mass in the branch is that too.
+    EXPECT_NEAR(s.MASS_BALANCE_TEMPORAL(n, 1), start_mass[n] + in_out[n], 1e-13 * start_mass[n]);
+  }
+  // The generic constituent's inflow of 5 g/m^3 brought in more than a tenth
+  // of its start mass: the closure is not that of a standing field.
+  EXPECT_GT(in_out[2], 0.1 * start_mass[2]);
+  if (c.bounded) {
+    // The columns keep their volumes to the round-off of the surface
+    // solution (see the uniform temperature runs): within 1e-9 of 60.
+    EXPECT_LT(worst_uniform, 1e-8 * 60.0);
+    EXPECT_GE(lowest, 1.0 - 1e-9);
+    EXPECT_LE(highest, 5.0 + 1e-9);
+    EXPECT_GT(highest, 1.5);  // the inflow reached the water
+  }
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, TracerRuns,
+    testing::Values(TracerCase{"as_the_example", {}, false},
+                    TracerCase{"explicit_upwind",
+                               {{"WB1     ULTIMATE    0.55", "WB1       UPWIND     0.0"},
+                                {"WB1           ON      ON      ON     OFF      ON     OFF",
+                                 "WB1           ON      ON      ON     OFF     OFF     OFF"}},
+                               true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- decay in a closed basin ---------------------------------------------------
+
+// The still copy of the example reservoir (no inflow, outflow, wind, surface
+// exchange or evaporation), its water at 25 deg C, with three generic
+// constituents at 1 g/m^3: the first decays at 0.5 per day (theta 0: the
+// rate as given), the second at the same rate with theta 1.05 (at 25 deg C
+// 1.05^5 = 1.2762815625 times faster), the third at 0.8 g/m^3 per day of
+// zero order. Two days, the kinetics updated every `interval` steps.
+class DecayRuns : public testing::TestWithParam<int> {};
+
+TEST_P(DecayRuns, GenericConstituentsDecayStepByStepAsTheirSourcesSay) {
+  const int interval = GetParam();
+  kvtest::ModelDir dir("decay_" + std::to_string(interval));
+  dir.copy_example("reservoir");
+  kvtest::make_quality_model(
+      dir, {.generic = 3,
+            .update_interval = interval,
+            .computed = {"GEN1", "GEN2", "GEN3"},
+            .initial = {{"GEN1", 1.0}, {"GEN2", 1.0}, {"GEN3", 1.0}},
+            .group_cards = {{"GENERIC    THETA    ZERO   FIRST  SETTLE",
+                             {"GEN1         0.0     0.0     0.5     0.0", "GEN2        1.05     0.0     0.5     0.0",
+                              "GEN3         0.0     0.8     0.0     0.0"}}}});
+  Edits edits = kvtest::still_reservoir_edits();
+  edits.insert(edits.end(), {{kExampleDays, kTwoDays}, {"WB1         -1.0     0.0   FRESH", "WB1         25.0     0.0   FRESH"}});
+  dir.edit("kv_con.npt", edits);
+
+  // The law, step by step: on an update step the source of each cell is
+  // -k C (or -k0) at the step's start, and every step adds dt times the
+  // source of the last update.
+  const double k1 = 0.5 / 86400.0, k2 = k1 * 1.2762815625, k0 = 0.8 / 86400.0;
+  double c1 = 1.0, c2 = 1.0, c3 = 1.0, s1 = 0.0, s2 = 0.0;
+  auto run = std::make_unique<kv::Run>();
+  const kv::ModelState& s = run->state;
+  int steps = 0, negative_steps = 0;
+  double seconds = 0.0, worst_cell = 0.0, worst_mean = 0.0;
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        const double dt = st.MODEL_TIME_SECONDS - seconds;
+        seconds = st.MODEL_TIME_SECONDS;
+        if (steps % interval == 0) {
+          s1 = -k1 * c1;
+          s2 = -k2 * c2;
+        }
+        ++steps;
+        c1 += s1 * dt;
+        c2 += s2 * dt;
+        c3 -= k0 * dt;
+        if (c3 < 0.0) ++negative_steps;
+        double volume = 0.0, mass[3] = {0.0, 0.0, 0.0};
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+          for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) {
+            const double v = st.SEGMENT_LENGTH(i) * (k == st.KT(1) ? st.SEGMENT_WORK_D(i) : st.CELL_AREA(k, i));
+            volume += v;
+            for (int n = 0; n < 3; ++n) {
+              const double c = st.CONSTITUENT_CONC_UNCLIPPED(k, i, 2 + n);
+              mass[n] += c * v;
+              worst_cell = std::max(worst_cell, std::fabs(c - (n == 0 ? c1 : n == 1 ? c2 : c3)));
+            }
+            // The clipped level the kinetics read: the unclipped one, or 0.
+            ASSERT_EQ(st.CONSTITUENT_CONC(k, i, 4), std::max(0.0, st.CONSTITUENT_CONC_UNCLIPPED(k, i, 4)));
+            ASSERT_EQ(st.CONSTITUENT_CONC(k, i, 2), st.CONSTITUENT_CONC_UNCLIPPED(k, i, 2));
+          }
+        worst_mean = std::max({worst_mean, std::fabs(mass[0] / volume - c1), std::fabs(mass[1] / volume - c2),
+                               std::fabs(mass[2] / volume - c3)});
+      },
+      [&](const kv::ModelState& st) { seconds = st.MODEL_TIME_SECONDS; });
+  ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, 3);
+  EXPECT_GT(steps, 144);
+  // The mean concentration of the basin (its mass over its volume) follows
+  // the law to round-off: that of the implicit vertical solve, which grows
+  // with its diagonal (up to 3e6 here: the densities of the uniform water
+  // differ by round-off, and a column unstable by that much mixes at the
+  // convective diffusivity, 1000 m^2/s), so some 1e-11 over the run. Each
+  // cell follows it to the round-off of the still water: the surface
+  // solution on elevations near 125 m leaves flows of round-off size that
+  // keep a uniform field uniform only within some 1e-8 (see the uniform
+  // temperature runs). A missed or repeated source would show at k dt C, above
+  // 1e-3.
+  EXPECT_LT(worst_mean, 1e-10);
+  EXPECT_LT(worst_cell, 1e-7);
+  // Two days at 0.5 and 0.64 per day leave about e^-1 and e^-1.28; the zero
+  // order went below 0 after a day and a quarter.
+  EXPECT_NEAR(c1, std::exp(-1.0), 0.01);
+  EXPECT_NEAR(c2, std::exp(-1.2762815625), 0.01);
+  EXPECT_NEAR(c3, 1.0 - 1.6, 1e-4);
+  EXPECT_GT(negative_steps, 10);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateIntervals, DecayRuns, testing::Values(1, 3),
+                         [](const auto& p) { return "every_" + std::to_string(p.param) + "_steps"; });
+
+}  // namespace
