@@ -24,6 +24,7 @@
 
 #include "run/run.hpp"
 #include "run/stages.hpp"
+#include "support/bathymetry_file.hpp"
 #include "support/control_fixture.hpp"
 #include "support/example_models.hpp"
 #include "support/model_dir.hpp"
@@ -91,6 +92,38 @@ class MassBalanceCheck {
   double worst_ = 0.0;
   int steps_ = 0;
 };
+
+// The shallow basin over the example: 22 active segments of 250 m, 40 m
+// wide, one cell 2 m deep each (layer 2 of three, from the grid base at
+// 100 m to the surface at 102 m), between two boundary segments; the water
+// at `t0` deg C (8 columns) and still (no wind, inflow, outflow, surface
+// exchange or evaporation), two days, then the test's own edits. `model` is
+// made of it before the edits.
+constexpr double kShallowDepth = 2.0;
+void write_shallow_basin(const kvtest::ModelDir& dir, const kvtest::QualityModel& model, const char* t0,
+                         const Edits& more) {
+  dir.copy_example("reservoir");
+  kvtest::Bathymetry b{.lengths = std::vector<double>(24, 250.0),
+                       .surfaces = std::vector<double>(24, 102.0),
+                       .orientations = std::vector<double>(24, 1.5),
+                       .friction = std::vector<double>(24, 0.03),
+                       .heights = {1.0, kShallowDepth, 1.0},
+                       .widths = {}};
+  for (int i = 1; i <= 24; ++i) b.widths.push_back({0.0, i == 1 || i == 24 ? 0.0 : 40.0, 0.0});
+  dir.write("bathymetry.npt", kvtest::bathymetry_text("Test basin: bathymetry of waterbody 1", b));
+  kvtest::make_quality_model(dir, model);
+  Edits edits = kvtest::still_reservoir_edits();
+  edits.insert(edits.end(),
+               {{"               1       1      24      20", "               1       1      24       3"},
+                {kExampleDays, kTwoDays},
+                {"WB1         -1.0     0.0   FRESH", std::string("WB1     ") + t0 + "     0.0   FRESH"},
+                {"BR1            2      23       0       0       0       0       2     0.0",
+                 "BR1            2      23       0       0       0       0       1     0.0"},
+                {"BR1           19\n", "BR1            2\n"},
+                {"RANGES         0       2      19       0       2      19", "RANGES         0       2       2       0       2       2"}});
+  edits.insert(edits.end(), more.begin(), more.end());
+  dir.edit("kv_con.npt", edits);
+}
 
 // ---- conservative tracers ----------------------------------------------------
 
@@ -289,5 +322,103 @@ TEST_P(DecayRuns, GenericConstituentsDecayStepByStepAsTheirSourcesSay) {
 
 INSTANTIATE_TEST_SUITE_P(UpdateIntervals, DecayRuns, testing::Values(1, 3),
                          [](const auto& p) { return "every_" + std::to_string(p.param) + "_steps"; });
+
+// ---- settling -------------------------------------------------------------------
+
+// A suspended-solids group settling at 1 m/day in the shallow basin: each
+// single-cell column loses w C / h a second, so C_n = C_0 prod (1 - w dt / h).
+TEST(SettlingRuns, ASingleLayerColumnSettlesGeometrically) {
+  kvtest::ModelDir dir("settling_column");
+  write_shallow_basin(dir, {.solids = 1, .computed = {"SS1"}, .initial = {{"SS1", 80.0}}}, "    10.0", {});
+  const double w = 1.0 / 86400.0;
+  double expected = 80.0, seconds = 0.0, worst = 0.0;
+  int steps = 0;
+  auto run = std::make_unique<kv::Run>();
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        ++steps;
+        expected *= 1.0 - w * (st.MODEL_TIME_SECONDS - seconds) / kShallowDepth;
+        seconds = st.MODEL_TIME_SECONDS;
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) {
+          ASSERT_EQ(st.BOTTOM_LAYER(i), st.KT(1));
+          worst = std::max(worst, std::fabs(st.SUSPENDED_SOLIDS(st.KT(1), i, 1) - expected));
+        }
+      },
+      [&](const kv::ModelState& st) { seconds = st.MODEL_TIME_SECONDS; });
+  EXPECT_GT(steps, 144);
+  // Two days at 0.5 per day: about 80 e^-1.
+  EXPECT_NEAR(expected, 80.0 * std::exp(-1.0), 0.2);
+  EXPECT_LT(worst, 1e-12 * 80.0);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
+// Two suspended-solids groups settling at 0.5 and 2 m/day in the still
+// copy of the example reservoir, whose banks slope (each layer narrower than
+// the one above): every step each cell passes w C through its own width to
+// the cell below, which takes in w C of the cell above through its own,
+// narrower, width; the rest comes to rest on the ledge of bank between them,
+// and the bottom cell passes all of its settling to the bed. The settling
+// out of every cell less the settling into it, summed over the basin and the
+// run, is what the groups lost.
+TEST(SettlingRuns, InAClosedBasinTheSettlingOutLessInIsTheLossOfMass) {
+  kvtest::ModelDir dir("settling_basin");
+  dir.copy_example("reservoir");
+  kvtest::make_quality_model(dir, {.solids = 2,
+                                   .computed = {"SS1", "SS2"},
+                                   .initial = {{"SS1", 30.0}, {"SS2", 12.0}},
+                                   .group_cards = {{"SS SETL   SETTLE", {"SETTLE       0.5     2.0"}}}});
+  Edits edits = kvtest::still_reservoir_edits();
+  edits.insert(edits.end(), {{kExampleDays, kTwoDays},
+                             {"WB1           ON      ON     OFF     OFF     OFF     OFF",
+                              "WB1           ON      ON      ON     OFF     OFF     OFF"}});
+  dir.edit("kv_con.npt", edits);
+
+  const double w[3] = {0.0, 0.5 / 86400.0, 2.0 / 86400.0};
+  auto run = std::make_unique<kv::Run>();
+  const kv::ModelState& s = run->state;
+  MassBalanceCheck balance(*run);
+  std::vector<double> before;  // the concentrations the step's kinetics read
+  double seconds = 0.0, start_mass = 0.0, settled = 0.0;
+  auto mass = [](const kv::ModelState& st) {
+    double m = 0.0;
+    for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+      for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k)
+        for (int g = 1; g <= 2; ++g)
+          m += st.SUSPENDED_SOLIDS(k, i, g) * st.SEGMENT_LENGTH(i) * (k == st.KT(1) ? st.SEGMENT_WORK_D(i) : st.CELL_AREA(k, i));
+    return m;
+  };
+  auto remember = [&](const kv::ModelState& st) {
+    seconds = st.MODEL_TIME_SECONDS;
+    before.assign(st.SUSPENDED_SOLIDS.data(), st.SUSPENDED_SOLIDS.data() + st.SUSPENDED_SOLIDS.size());
+  };
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        balance.after_step(st);
+        const double dt = st.MODEL_TIME_SECONDS - seconds;
+        const kv::ArrayRef<kv::real, 3> c(before.data(), st.SUSPENDED_SOLIDS.extents());
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) {
+          const int kt = st.KT(1);
+          for (int g = 1; g <= 2; ++g) {
+            double out_less_in = w[g] * c(kt, i, g) * st.WIDTH(st.SEGMENT_SURFACE_LAYER(i), i);
+            for (int k = kt + 1; k <= st.BOTTOM_LAYER(i); ++k)
+              out_less_in += w[g] * (c(k, i, g) - c(k - 1, i, g)) * st.WIDTH(k, i);
+            settled += out_less_in * st.SEGMENT_LENGTH(i) * dt;
+          }
+        }
+        remember(st);
+      },
+      [&](const kv::ModelState& st) {
+        remember(st);
+        start_mass = mass(st);
+      });
+  ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, 2);
+  EXPECT_LT(balance.worst(), 64.0);
+  // Two days at these velocities in water 10-25 m deep: some tenth lost.
+  EXPECT_GT(settled, 0.05 * start_mass);
+  EXPECT_NEAR(start_mass - mass(s), settled, 1e-12 * start_mass);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
 
 }  // namespace
