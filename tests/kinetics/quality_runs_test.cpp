@@ -421,4 +421,127 @@ TEST(SettlingRuns, InAClosedBasinTheSettlingOutLessInIsTheLossOfMass) {
   EXPECT_FALSE(dir.exists("kv.err"));
 }
 
+// ---- growth and reaeration in single-cell columns --------------------------------
+
+// Meteorology of two days with the short-wave radiation read: 300 W/m^2,
+// which the model holds at 0.94 of the file's value, 282 W/m^2, day and night.
+std::string steady_sunshine() {
+  return kvtest::input_file("    JDAY    TAIR    TDEW    WIND     PHI   CLOUD     SRO",
+                            {{100.0, 20.0, 10.0, 3.0, 0.0, 0.0, 300.0}, {110.0, 20.0, 10.0, 3.0, 0.0, 0.0, 300.0}});
+}
+const std::string kHeatCard = "WB1           ET     OFF     OFF      ON     OFF     9.2    0.46     2.0    10.0";
+const std::string kSolarFromFile = "WB1           ET      ON     OFF      ON     OFF     9.2    0.46     2.0    10.0";
+
+// The logistic limbs of a temperature multiplier at T: rising through k1 at
+// t1 and k2 at t2, falling through k3 at t3 and k4 at t4.
+double rising_limb(double t, double t1, double t2, double k1, double k2) {
+  const double gamma = std::log(k2 * (1.0 - k1) / (k1 * (1.0 - k2))) / (t2 - t1);
+  const double e = std::exp(gamma * (t - t1));
+  return k1 * e / (1.0 + k1 * e - k1);
+}
+double falling_limb(double t, double t3, double t4, double k3, double k4) {
+  const double gamma = std::log(k3 * (1.0 - k4) / (k4 * (1.0 - k3))) / (t4 - t3);
+  const double e = std::exp(gamma * (t4 - t));
+  return k4 * e / (1.0 + k4 * e - k4);
+}
+
+// One algal group in the shallow basin under the steady sun at its
+// saturating intensity (282 W/m^2, nothing absorbed at the surface), in clear
+// water (no extinction of water, algae or particles: the light limit is that
+// of the light function as extinction tends to 0, at its top), every
+// half-saturation 0, no respiration, excretion, mortality or settling, and
+// nutrients enough that their cap never binds: every step the algae of a
+// column grow by mu f(T) dt, so A_n = A_0 prod (1 + mu f(T) dt), mu = 2 per
+// day, f(T) the product of the limbs rising through 0.1 at 5 and 0.98 at
+// 25 deg C and falling through 0.99 at 30 and 0.1 at 35 deg C at the
+// column's temperature of the step. The surface exchange is on (the sun is
+// read only then): the water, at 20 deg C at the start, warms.
+TEST(AlgaeRuns, AnUnlimitedGroupGrowsExponentially) {
+  kvtest::ModelDir dir("algal_growth");
+  write_shallow_basin(
+      dir,
+      {.algae = 1,
+       .computed = {"PO4", "NH4", "NO3", "ALG1"},
+       .initial = {{"PO4", 1.0}, {"NH4", 1.0}, {"NO3", 1.0}, {"ALG1", 0.1}},
+       .group_cards = {{"ALG EXT    EXALG", {"EXALG        0.0"}},
+                       {"ALG RATE  GROWTH    RESP    EXCR    MORT  SETTLE    HS P    HS N   HS SI   LIGHT",
+                        {"ALG1         2.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0   282.0"}},
+                       {"ALG TEMP      T1      T2      T3      T4      K1      K2      K3      K4",
+                        {"ALG1         5.0    25.0    30.0    35.0     0.1    0.98    0.99     0.1"}}}},
+      "    20.0",
+      {{"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF     OFF",
+        "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF      ON"},
+       {kHeatCard, kSolarFromFile},
+       {"WB1         0.45    0.01     0.1    0.45     OFF     OFF", "WB1          0.0    0.01     0.0     0.0     OFF     OFF"}});
+  dir.write("met.npt", steady_sunshine());
+  auto f = [](double t) { return rising_limb(t, 5.0, 25.0, 0.1, 0.98) * falling_limb(t, 30.0, 35.0, 0.99, 0.1); };
+  ASSERT_NEAR(f(20.0), 0.91448, 1e-5);
+  const double mu = 2.0 / 86400.0;
+  std::vector<double> expected(25, 0.1);
+  double seconds = 0.0, worst = 0.0, warmest = 0.0;
+  auto run = std::make_unique<kv::Run>();
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        const double dt = st.MODEL_TIME_SECONDS - seconds;
+        seconds = st.MODEL_TIME_SECONDS;
+        const int kt = st.KT(1);
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) {
+          double& a = expected[static_cast<std::size_t>(i)];
+          a *= 1.0 + mu * f(st.T2(kt, i)) * dt;
+          worst = std::max(worst, std::fabs(st.ALGAE(kt, i, 1) / a - 1.0));
+          warmest = std::max(warmest, st.T2(kt, i));
+        }
+      },
+      [&](const kv::ModelState& st) { seconds = st.MODEL_TIME_SECONDS; });
+  // Two days at some 1.8 per day: more than 30 times.
+  EXPECT_GT(expected[12], 3.0);
+  EXPECT_GT(warmest, 20.5);
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
+// Dissolved oxygen alone in the shallow basin at 20 deg C, at 4 g/m^3 under
+// saturation: no algae, organic matter, ammonium or sediment, and no
+// sediment oxygen demand, so that only the surface exchanges it. The lake
+// equation of the user's coefficients gives 1.2 m/day whatever the wind, K =
+// 1.2 / 86400 m/s at 20 deg C; each column's surface is as wide as its cell
+// is deep times that width (W / A = 1 / h), so C_n = Cs + (C_0 - Cs)
+// prod (1 - K dt / h), Cs = exp(7.7117 - 1.31403 ln(20 + 45.93)) P, P the
+// pressure factor of the surface at 102 m, (1 - 102 x 2.257336343115124e-5)^5.25.
+TEST(ReaerationRuns, ASingleCellColumnRelaxesToSaturation) {
+  kvtest::ModelDir dir("reaeration");
+  write_shallow_basin(dir, {.computed = {"DO"}, .initial = {{"DO", 4.0}}}, "    20.0",
+                      {{"WB1         LAKE       6     0.0     0.0     0.0     0.0",
+                        "WB1         LAKE      14     1.2     0.0     1.0     0.0"},
+                       {"SOD          0.0     0.6     0.6     0.6     0.6     0.6     0.6     0.6     0.6\n"
+                        "SOD          0.6     0.6     0.6     0.6     0.6     0.6     0.6     0.6     0.6\n"
+                        "SOD          0.6     0.6     0.6     0.6     0.6     0.0",
+                        "SOD          0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0\n"
+                        "SOD          0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0\n"
+                        "SOD          0.0     0.0     0.0     0.0     0.0     0.0"}});
+  const double k = 1.2 / 86400.0;
+  const double cs = std::exp(7.7117 - 1.31403 * std::log(20.0 + 45.93)) * std::pow(1.0 - 102.0 * 2.257336343115124e-5, 5.25);
+  double product = 1.0, seconds = 0.0, worst = 0.0, last = 0.0;
+  auto run = std::make_unique<kv::Run>();
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        product *= 1.0 - k * (st.MODEL_TIME_SECONDS - seconds) / kShallowDepth;
+        seconds = st.MODEL_TIME_SECONDS;
+        const double expected = cs + (4.0 - cs) * product;
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) {
+          last = st.DO(st.KT(1), i);
+          worst = std::max(worst, std::fabs(last - expected));
+        }
+      },
+      [&](const kv::ModelState& st) { seconds = st.MODEL_TIME_SECONDS; });
+  // Fresh water at sea level and 20 deg C holds 9.09 g/m^3, at 102 m 1.2 %
+  // less; two days at 0.6 per day close 70 % of the deficit.
+  EXPECT_NEAR(cs, 9.09 * 0.988, 0.02);
+  EXPECT_GT(last, 7.0);
+  EXPECT_LT(worst, 1e-12 * cs);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
 }  // namespace
