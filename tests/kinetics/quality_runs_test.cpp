@@ -62,27 +62,43 @@ void run_model(const kvtest::ModelDir& dir, kv::Run& run,
 // convection in hour-long steps). So each step's change is measured in units
 // of 2.2e-16 x that diagonal x the mass; a term booked twice or missed would
 // show at its share of the step, above 1e-6 of the mass.
+
+// The largest diagonal coefficient of the implicit vertical systems of
+// branch 1 in the step just taken (at least 1).
+double largest_diagonal(kv::Run& run) {
+  const kv::ModelState& s = run.state;
+  const kv::transport::TransportArrays& t = kv::transport::transport_arrays(run);
+  double diagonal = 1.0;
+  for (int i = s.CUS(1); i <= s.BR_DOWNSTREAM_SEGMENT(1); ++i)
+    for (int k = s.KT(1); k <= s.BOTTOM_LAYER(i); ++k) diagonal = std::max(diagonal, t.IMPLICIT_DIAGONAL_COEFF(k, i));
+  return diagonal;
+}
+
+// The change of a quantity that a step keeps, in units of its round-off:
+// 2.2e-16 x the largest diagonal of the step x the quantity's size.
+double round_off_units(double change, double size, double diagonal) {
+  const double unit = 2.2e-16 * diagonal * std::fabs(size);
+  return change == 0.0 ? 0.0 : unit > 0.0 ? std::fabs(change) / unit : 1e30;
+}
+
 class MassBalanceCheck {
  public:
-  explicit MassBalanceCheck(kv::Run& run) : run_(run), last_(static_cast<std::size_t>(run.state.CONSTITUENT_COUNT) + 1, 0.0) {}
+  explicit MassBalanceCheck(kv::Run& run) : run_(run) {}
 
   void after_step(const kv::ModelState& s) {
-    const kv::transport::TransportArrays& t = kv::transport::transport_arrays(run_);
-    double diagonal = 1.0;
-    for (int i = s.CUS(1); i <= s.BR_DOWNSTREAM_SEGMENT(1); ++i)
-      for (int k = s.KT(1); k <= s.BOTTOM_LAYER(i); ++k) diagonal = std::max(diagonal, t.IMPLICIT_DIAGONAL_COEFF(k, i));
+    last_.resize(static_cast<std::size_t>(s.CONSTITUENT_COUNT) + 1, 0.0);
+    const double diagonal = largest_diagonal(run_);
     for (int n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
       const int c = s.ACTIVE_CONSTITUENT_LIST(n);
       const double spatial = s.MASS_BALANCE_SPATIAL(c, 1), temporal = s.MASS_BALANCE_TEMPORAL(c, 1);
       const double error = spatial - temporal;
-      const double scale = std::max(std::fabs(spatial), std::fabs(temporal)) * 2.2e-16 * diagonal;
-      const double change = std::fabs(error - last_[static_cast<std::size_t>(c)]);
-      if (change > 0.0) worst_ = std::max(worst_, scale > 0.0 ? change / scale : 1e30);
-      last_[static_cast<std::size_t>(c)] = error;
+      double& last = last_[static_cast<std::size_t>(c)];
+      worst_ = std::max(worst_, round_off_units(error - last, std::max(std::fabs(spatial), std::fabs(temporal)), diagonal));
+      last = error;
     }
     ++steps_;
   }
-  // The largest change of a step, in its units; the steps seen.
+  // The largest change of a step, in round-off units; the steps seen.
   double worst() const { return worst_; }
   int steps() const { return steps_; }
 
@@ -322,6 +338,112 @@ TEST_P(DecayRuns, GenericConstituentsDecayStepByStepAsTheirSourcesSay) {
 
 INSTANTIATE_TEST_SUITE_P(UpdateIntervals, DecayRuns, testing::Values(1, 3),
                          [](const auto& p) { return "every_" + std::to_string(p.param) + "_steps"; });
+
+// ---- nutrient closure -------------------------------------------------------------
+
+// The example reservoir closed (no inflow or outflow, no evaporation; wind
+// and surface heat on, so that the water moves, mixes and the algae see the
+// sun) with its nutrients, organic matter, one algal group and dissolved
+// oxygen computed: no epiphyton, the sediment off, nothing settling and
+// nothing released from the bed, the algae at the organic matter's
+// phosphorus (0.005) and nitrogen (0.08) fractions, the oxygen well above the
+// anoxic limit (checked), no nitrate uptake by the bed and an algal nitrogen
+// half-saturation above 0. Then the phosphorus of the basin (PO4 and the
+// phosphorus of organic matter and algae) and its nitrogen (NH4, NO3 and
+// the organic and algal nitrogen) stay what they were; its silica (DSi,
+// PBSi and the algae's at 0.18) too when the algae neither respire nor
+// excrete (the silica of those goes to no pool).
+struct ClosureCase {
+  const char* name;
+  const char* algal_rates;   // growth, respiration, excretion, mortality, settling (0), half-saturations, light
+  const char* stoichiometry; // with the ammonium preference option and its half-saturation
+  bool silica_closes;
+  friend void PrintTo(const ClosureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClosureRuns : public testing::TestWithParam<ClosureCase> {};
+
+TEST_P(ClosureRuns, PhosphorusNitrogenAndSilicaOfAClosedBasinStay) {
+  const ClosureCase& c = GetParam();
+  kvtest::ModelDir dir(std::string("closure_") + c.name);
+  dir.copy_example("reservoir");
+  kvtest::make_quality_model(
+      dir, {.algae = 1,
+            .computed = {"PO4", "NH4", "NO3", "DSI", "PBSI", "LDOM", "RDOM", "LPOM", "RPOM", "ALG1", "DO"},
+            .initial = {{"PO4", 0.05}, {"NH4", 0.1}, {"PBSI", 0.5}, {"ALG1", 1.0}},
+            .group_cards = {{"ALG RATE  GROWTH    RESP    EXCR    MORT  SETTLE    HS P    HS N   HS SI   LIGHT",
+                             {std::string("ALG1    ") + c.algal_rates}},
+                            {"ALG STOI       P       N       C      SI    CHLA     POM   NH4PR   NH4HS",
+                             {std::string("ALG1    ") + c.stoichiometry}}}});
+  dir.edit("kv_con.npt",
+           {{kExampleDays, kTwoDays},
+            {"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON      ON",
+             "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON     OFF     OFF      ON"},
+            {kCalculate, "WB1           ON      ON     OFF     OFF     OFF     OFF"},
+            {"SCR           ON       1", "SCR          OFF       1"},
+            {"WB1         0.08   0.001    0.01     0.5", "WB1         0.08   0.001    0.01     0.0"},
+            {"WB1        0.001     0.0\n", "WB1          0.0     0.0\n"},
+            {"WB1        0.001    0.12", "WB1          0.0    0.12"},
+            {"WB1          0.1     1.0     0.3     0.0", "WB1          0.0     0.0     0.3     0.0"}});
+
+  struct Totals {
+    double p = 0.0, n = 0.0, si = 0.0, algae = 0.0;  // g
+  };
+  auto totals = [](const kv::ModelState& st) {
+    Totals t;
+    for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+      for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) {
+        const double v = st.SEGMENT_LENGTH(i) * (k == st.KT(1) ? st.SEGMENT_WORK_D(i) : st.CELL_AREA(k, i));
+        auto conc = [&](kv::integer n) { return st.CONSTITUENT_CONC_NEW(k, i, n); };
+        const double organic = conc(st.LDOM_INDEX) + conc(st.RDOM_INDEX) + conc(st.LPOM_INDEX) + conc(st.RPOM_INDEX);
+        const double a = conc(st.ALGAE_FIRST_INDEX);
+        t.p += v * (conc(st.PO4_INDEX) + 0.005 * (organic + a));
+        t.n += v * (conc(st.NH4_INDEX) + conc(st.NO3_INDEX) + 0.08 * (organic + a));
+        t.si += v * (conc(st.DSI_INDEX) + conc(st.PBSI_INDEX) + 0.18 * a);
+        t.algae += v * a;
+      }
+    return t;
+  };
+  auto run = std::make_unique<kv::Run>();
+  Totals start, last;
+  double worst_p = 0.0, worst_n = 0.0, worst_si = 0.0, least_oxygen = 1e30;
+  run_model(
+      dir, *run,
+      [&](const kv::ModelState& st) {
+        const Totals now = totals(st);
+        const double diagonal = largest_diagonal(*run);
+        worst_p = std::max(worst_p, round_off_units(now.p - last.p, now.p, diagonal));
+        worst_n = std::max(worst_n, round_off_units(now.n - last.n, now.n, diagonal));
+        worst_si = std::max(worst_si, round_off_units(now.si - last.si, now.si, diagonal));
+        last = now;
+        for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+          for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) least_oxygen = std::min(least_oxygen, st.DO(k, i));
+      },
+      [&](const kv::ModelState& st) { start = last = totals(st); });
+  const kv::ModelState& s = run->state;
+  ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, 11);
+  EXPECT_GT(least_oxygen, s.OXYGEN_LIMIT);
+  // Each step keeps the totals to the round-off of its sums and of its
+  // implicit vertical solve (see the mass balance above).
+  EXPECT_LT(worst_p, 64.0);
+  EXPECT_LT(worst_n, 64.0);
+  if (c.silica_closes) {
+    EXPECT_LT(worst_si, 64.0);
+  }
+  // The exchanges were not small: the algae changed by more than 5 %.
+  EXPECT_GT(std::fabs(last.algae - start.algae), 0.05 * start.algae);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, ClosureRuns,
+    testing::Values(ClosureCase{"proportional_preference",
+                                "     2.0    0.04    0.04     0.1     0.0   0.003   0.014     0.0   100.0",
+                                "   0.005    0.08    0.45    0.18    65.0     0.8       1   0.001", false},
+                    ClosureCase{"half_saturation_preference_without_respiration",
+                                "     2.0     0.0     0.0     0.1     0.0   0.003   0.014    0.01   100.0",
+                                "   0.005    0.08    0.45    0.18    65.0     0.8       2    0.01", true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- settling -------------------------------------------------------------------
 
