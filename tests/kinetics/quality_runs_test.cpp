@@ -666,4 +666,74 @@ TEST(ReaerationRuns, ASingleCellColumnRelaxesToSaturation) {
   EXPECT_FALSE(dir.exists("kv.err"));
 }
 
+// ---- the whole water-quality model -------------------------------------------------
+
+// The example reservoir as it stands (inflow, outlet, wind, surface heat,
+// evaporation) with every constituent computed: one generic constituent
+// (decaying and settling), one suspended-solids group, one CBOD group, one
+// algal group and one epiphyton group, the organic sediment, the carbonate
+// equilibrium, every derived constituent and every kinetic flux, the inflow
+// carrying every constituent; two days. Every value stays finite, the
+// concentrations the kinetics read never fall below 0 (a negative new value
+// stays in the unclipped level only), the sediment neither, and the mass
+// balance of every constituent closes in every step.
+TEST(FullQualityRun, TheExampleReservoirWithEveryConstituentStaysFiniteAndClosesItsBalances) {
+  kvtest::ModelDir dir("full_quality");
+  dir.copy_example("reservoir");
+  kvtest::QualityModel m{.generic = 1,
+                         .solids = 1,
+                         .algae = 1,
+                         .epiphyton = 1,
+                         .cbod = 1,
+                         .computed = {"*"},
+                         .initial = {{"GEN1", 1.0}, {"SS1", 5.0}, {"CBOD1", 2.0}, {"ALG1", 0.5}, {"PBSI", 0.3}},
+                         .derived = {"*"},
+                         .group_cards = {{"GENERIC    THETA    ZERO   FIRST  SETTLE",
+                                          {"GEN1        1.02     0.0     0.1     0.5"}}}};
+  for (const std::string& n : kvtest::axis_names(m)) m.inflow[n] = 0.5;
+  m.inflow["TDS"] = 80.0, m.inflow["DO"] = 10.0, m.inflow["TIC"] = 12.0, m.inflow["ALK"] = 50.0;
+  m.inflow["DSI"] = 4.0, m.inflow["SS1"] = 10.0, m.inflow["PO4"] = 0.02, m.inflow["NH4"] = 0.05;
+  for (int f = 1; f <= 73; ++f) m.fluxes.push_back(f);
+  kvtest::make_quality_model(dir, m);
+  dir.edit("kv_con.npt", {{kExampleDays, kTwoDays},
+                          {kCalculate, "WB1           ON      ON      ON     OFF      ON     OFF"},
+                          {"SCR           ON       1", "SCR          OFF       1"},
+                          {"EPI INIT     WB1\nEPI1         0.0", "EPI INIT     WB1\nEPI1         5.0"},
+                          {"WB1          OFF     OFF     0.0     0.1     1.0     1.0",
+                           "WB1           ON     OFF     2.0     0.1     1.0     1.0"}});
+
+  auto run = std::make_unique<kv::Run>();
+  MassBalanceCheck balance(*run);
+  bool finite = true, clipped = true;
+  double lowest_kept = 0.0, lowest_sediment = 0.0;
+  run_model(dir, *run, [&](const kv::ModelState& st) {
+    balance.after_step(st);
+    for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
+      for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k) {
+        for (int n = 1; n <= st.ACTIVE_CONSTITUENT_COUNT; ++n) {
+          const int c = st.ACTIVE_CONSTITUENT_LIST(n);
+          const double kept = st.CONSTITUENT_CONC(k, i, c), unclipped = st.CONSTITUENT_CONC_UNCLIPPED(k, i, c);
+          finite = finite && std::isfinite(kept) && std::isfinite(unclipped) && std::isfinite(st.CONSTITUENT_SS(k, i, c));
+          clipped = clipped && kept == std::max(0.0, unclipped);
+          lowest_kept = std::min(lowest_kept, kept);
+        }
+        for (int d = 1; d <= st.DERIVED_CONSTITUENT_COUNT; ++d) finite = finite && std::isfinite(st.DERIVED_CONC(k, i, d));
+        for (int f = 1; f <= 73; ++f) finite = finite && std::isfinite(st.KINETIC_FLUX_SUM(k, i, f));
+        finite = finite && std::isfinite(st.EPIPHYTON_CONC(k, i, 1)) && std::isfinite(st.SEDIMENT_CONC(k, i));
+        lowest_sediment = std::min(lowest_sediment, st.SEDIMENT_CONC(k, i));
+      }
+  });
+  const kv::ModelState& s = run->state;
+  ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, s.CONSTITUENT_COUNT);
+  ASSERT_EQ(s.CONSTITUENT_COUNT, 18);
+  ASSERT_TRUE(s.SEDIMENT_ON(1) && s.EPIPHYTON_GROUP_FLAG(1, 1) && s.CARBON_EQUILIBRIUM_ON(1) && s.DERIVED_ON);
+  EXPECT_GT(balance.steps(), 144);
+  EXPECT_TRUE(finite);
+  EXPECT_TRUE(clipped);
+  EXPECT_EQ(lowest_kept, 0.0);
+  EXPECT_EQ(lowest_sediment, 0.0);
+  EXPECT_LT(balance.worst(), 64.0);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
+
 }  // namespace
