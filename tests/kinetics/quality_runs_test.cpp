@@ -1,17 +1,31 @@
 // Whole runs of the constituents: the program's real start-up and time loop
 // stepped in this process, on water-quality copies of the example reservoir
-// and on a shallow basin written over it.
+// and on a shallow basin of single-cell columns written over it. Expected
+// values come from the laws the runs must keep, stepped with the steps the
+// run took.
 // - Conservative tracers: dissolved solids and a generic constituent without
-//   decay or settling in the flowing reservoir: the mass of each in the
-//   branch is its start mass plus what its inflow and outflow brought, to
-//   round-off (the branch's mass balance closes); with the explicit upwind
-//   scheme and evaporation off, a field equal to its inflow stays uniform and
-//   one that is not stays between its start value and the inflow's.
+//   decay or settling in the flowing reservoir keep the mass balance of the
+//   branch, and their mass is the start mass and what the inflow brought and
+//   the outlet took; with the explicit upwind scheme and evaporation off, a
+//   field equal to its inflow stays uniform and one that is not stays
+//   between its start value and the inflow's.
 // - Decay in a closed basin: generic constituents of first order (with and
 //   without a temperature factor) and of zero order decay by the source of
 //   the last kinetics update in every step, updated every step or every
 //   third; the zero order goes below 0 in the unclipped level while the
 //   clipped one holds 0.
+// - Nutrient closure: the phosphorus, nitrogen and silica of a closed basin
+//   stay under the conditions of their closure.
+// - Settling: a single-cell column settles as C_0 prod (1 - w dt / h); in a
+//   closed basin with sloping banks the settling out of every cell less the
+//   settling into it is the loss of suspended solids.
+// - Growth and reaeration in single-cell columns: an unlimited algal group
+//   grows as A_0 prod (1 + mu f(T) dt), dissolved oxygen relaxes as
+//   Cs + (C_0 - Cs) prod (1 - K dt W / A).
+// - The whole model: the example reservoir with every constituent, the
+//   sediment, epiphyton, carbonate equilibrium, derived constituents and
+//   kinetic fluxes stays finite, never lets the concentrations the kinetics
+//   read fall below 0, and closes every constituent's mass balance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +56,7 @@ const std::string kTwoDays = "           100.0   102.0    2021";
 
 // Runs the model of `dir` to its end; after_step sees every accepted step,
 // start the state after the start-up.
-void run_model(const kvtest::ModelDir& dir, kv::Run& run,
-               const std::function<void(const kv::ModelState&)>& after_step,
+void run_model(const kvtest::ModelDir& dir, kv::Run& run, const std::function<void(const kv::ModelState&)>& after_step,
                const std::function<void(const kv::ModelState&)>& start = {}) {
   kvtest::InDirectory here(dir.path());
   kvtest::start_up(run);
@@ -93,7 +106,8 @@ class MassBalanceCheck {
       const double spatial = s.MASS_BALANCE_SPATIAL(c, 1), temporal = s.MASS_BALANCE_TEMPORAL(c, 1);
       const double error = spatial - temporal;
       double& last = last_[static_cast<std::size_t>(c)];
-      worst_ = std::max(worst_, round_off_units(error - last, std::max(std::fabs(spatial), std::fabs(temporal)), diagonal));
+      worst_ =
+          std::max(worst_, round_off_units(error - last, std::max(std::fabs(spatial), std::fabs(temporal)), diagonal));
       last = error;
     }
     ++steps_;
@@ -129,14 +143,14 @@ void write_shallow_basin(const kvtest::ModelDir& dir, const kvtest::QualityModel
   dir.write("bathymetry.npt", kvtest::bathymetry_text("Test basin: bathymetry of waterbody 1", b));
   kvtest::make_quality_model(dir, model);
   Edits edits = kvtest::still_reservoir_edits();
-  edits.insert(edits.end(),
-               {{"               1       1      24      20", "               1       1      24       3"},
-                {kExampleDays, kTwoDays},
-                {"WB1         -1.0     0.0   FRESH", std::string("WB1     ") + t0 + "     0.0   FRESH"},
-                {"BR1            2      23       0       0       0       0       2     0.0",
-                 "BR1            2      23       0       0       0       0       1     0.0"},
-                {"BR1           19\n", "BR1            2\n"},
-                {"RANGES         0       2      19       0       2      19", "RANGES         0       2       2       0       2       2"}});
+  edits.insert(edits.end(), {{"               1       1      24      20", "               1       1      24       3"},
+                             {kExampleDays, kTwoDays},
+                             {"WB1         -1.0     0.0   FRESH", std::string("WB1     ") + t0 + "     0.0   FRESH"},
+                             {"BR1            2      23       0       0       0       0       2     0.0",
+                              "BR1            2      23       0       0       0       0       1     0.0"},
+                             {"BR1           19\n", "BR1            2\n"},
+                             {"RANGES         0       2      19       0       2      19",
+                              "RANGES         0       2       2       0       2       2"}});
   edits.insert(edits.end(), more.begin(), more.end());
   dir.edit("kv_con.npt", edits);
 }
@@ -236,15 +250,14 @@ TEST_P(TracerRuns, MassClosesAndTheFieldsKeepTheirBounds) {
   EXPECT_FALSE(dir.exists("kv.err"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schemes, TracerRuns,
-    testing::Values(TracerCase{"as_the_example", {}, false},
-                    TracerCase{"explicit_upwind",
-                               {{"WB1     ULTIMATE    0.55", "WB1       UPWIND     0.0"},
-                                {"WB1           ON      ON      ON     OFF      ON     OFF",
-                                 "WB1           ON      ON      ON     OFF     OFF     OFF"}},
-                               true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, TracerRuns,
+                         testing::Values(TracerCase{"as_the_example", {}, false},
+                                         TracerCase{"explicit_upwind",
+                                                    {{"WB1     ULTIMATE    0.55", "WB1       UPWIND     0.0"},
+                                                     {"WB1           ON      ON      ON     OFF      ON     OFF",
+                                                      "WB1           ON      ON      ON     OFF     OFF     OFF"}},
+                                                    true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- decay in a closed basin ---------------------------------------------------
 
@@ -269,7 +282,8 @@ TEST_P(DecayRuns, GenericConstituentsDecayStepByStepAsTheirSourcesSay) {
                              {"GEN1         0.0     0.0     0.5     0.0", "GEN2        1.05     0.0     0.5     0.0",
                               "GEN3         0.0     0.8     0.0     0.0"}}}});
   Edits edits = kvtest::still_reservoir_edits();
-  edits.insert(edits.end(), {{kExampleDays, kTwoDays}, {"WB1         -1.0     0.0   FRESH", "WB1         25.0     0.0   FRESH"}});
+  edits.insert(edits.end(),
+               {{kExampleDays, kTwoDays}, {"WB1         -1.0     0.0   FRESH", "WB1         25.0     0.0   FRESH"}});
   dir.edit("kv_con.npt", edits);
 
   // The law, step by step: on an update step the source of each cell is
@@ -355,8 +369,8 @@ INSTANTIATE_TEST_SUITE_P(UpdateIntervals, DecayRuns, testing::Values(1, 3),
 // excrete (the silica of those goes to no pool).
 struct ClosureCase {
   const char* name;
-  const char* algal_rates;   // growth, respiration, excretion, mortality, settling (0), half-saturations, light
-  const char* stoichiometry; // with the ammonium preference option and its half-saturation
+  const char* algal_rates;    // growth, respiration, excretion, mortality, settling (0), half-saturations, light
+  const char* stoichiometry;  // with the ammonium preference option and its half-saturation
   bool silica_closes;
   friend void PrintTo(const ClosureCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -375,16 +389,15 @@ TEST_P(ClosureRuns, PhosphorusNitrogenAndSilicaOfAClosedBasinStay) {
                              {std::string("ALG1    ") + c.algal_rates}},
                             {"ALG STOI       P       N       C      SI    CHLA     POM   NH4PR   NH4HS",
                              {std::string("ALG1    ") + c.stoichiometry}}}});
-  dir.edit("kv_con.npt",
-           {{kExampleDays, kTwoDays},
-            {"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON      ON",
-             "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON     OFF     OFF      ON"},
-            {kCalculate, "WB1           ON      ON     OFF     OFF     OFF     OFF"},
-            {"SCR           ON       1", "SCR          OFF       1"},
-            {"WB1         0.08   0.001    0.01     0.5", "WB1         0.08   0.001    0.01     0.0"},
-            {"WB1        0.001     0.0\n", "WB1          0.0     0.0\n"},
-            {"WB1        0.001    0.12", "WB1          0.0    0.12"},
-            {"WB1          0.1     1.0     0.3     0.0", "WB1          0.0     0.0     0.3     0.0"}});
+  dir.edit("kv_con.npt", {{kExampleDays, kTwoDays},
+                          {"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON      ON",
+                           "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON     OFF     OFF      ON"},
+                          {kCalculate, "WB1           ON      ON     OFF     OFF     OFF     OFF"},
+                          {"SCR           ON       1", "SCR          OFF       1"},
+                          {"WB1         0.08   0.001    0.01     0.5", "WB1         0.08   0.001    0.01     0.0"},
+                          {"WB1        0.001     0.0\n", "WB1          0.0     0.0\n"},
+                          {"WB1        0.001    0.12", "WB1          0.0    0.12"},
+                          {"WB1          0.1     1.0     0.3     0.0", "WB1          0.0     0.0     0.3     0.0"}});
 
   struct Totals {
     double p = 0.0, n = 0.0, si = 0.0, algae = 0.0;  // g
@@ -507,7 +520,8 @@ TEST(SettlingRuns, InAClosedBasinTheSettlingOutLessInIsTheLossOfMass) {
     for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i)
       for (int k = st.KT(1); k <= st.BOTTOM_LAYER(i); ++k)
         for (int g = 1; g <= 2; ++g)
-          m += st.SUSPENDED_SOLIDS(k, i, g) * st.SEGMENT_LENGTH(i) * (k == st.KT(1) ? st.SEGMENT_WORK_D(i) : st.CELL_AREA(k, i));
+          m += st.SUSPENDED_SOLIDS(k, i, g) * st.SEGMENT_LENGTH(i) *
+               (k == st.KT(1) ? st.SEGMENT_WORK_D(i) : st.CELL_AREA(k, i));
     return m;
   };
   auto remember = [&](const kv::ModelState& st) {
@@ -594,7 +608,8 @@ TEST(AlgaeRuns, AnUnlimitedGroupGrowsExponentially) {
       {{"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF     OFF",
         "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF      ON"},
        {kHeatCard, kSolarFromFile},
-       {"WB1         0.45    0.01     0.1    0.45     OFF     OFF", "WB1          0.0    0.01     0.0     0.0     OFF     OFF"}});
+       {"WB1         0.45    0.01     0.1    0.45     OFF     OFF",
+        "WB1          0.0    0.01     0.0     0.0     OFF     OFF"}});
   dir.write("met.npt", steady_sunshine());
   auto f = [](double t) { return rising_limb(t, 5.0, 25.0, 0.1, 0.98) * falling_limb(t, 30.0, 35.0, 0.99, 0.1); };
   ASSERT_NEAR(f(20.0), 0.91448, 1e-5);
@@ -643,7 +658,8 @@ TEST(ReaerationRuns, ASingleCellColumnRelaxesToSaturation) {
                         "SOD          0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0\n"
                         "SOD          0.0     0.0     0.0     0.0     0.0     0.0"}});
   const double k = 1.2 / 86400.0;
-  const double cs = std::exp(7.7117 - 1.31403 * std::log(20.0 + 45.93)) * std::pow(1.0 - 102.0 * 2.257336343115124e-5, 5.25);
+  const double cs =
+      std::exp(7.7117 - 1.31403 * std::log(20.0 + 45.93)) * std::pow(1.0 - 102.0 * 2.257336343115124e-5, 5.25);
   double product = 1.0, seconds = 0.0, worst = 0.0, last = 0.0;
   auto run = std::make_unique<kv::Run>();
   run_model(
@@ -680,16 +696,16 @@ TEST(ReaerationRuns, ASingleCellColumnRelaxesToSaturation) {
 TEST(FullQualityRun, TheExampleReservoirWithEveryConstituentStaysFiniteAndClosesItsBalances) {
   kvtest::ModelDir dir("full_quality");
   dir.copy_example("reservoir");
-  kvtest::QualityModel m{.generic = 1,
-                         .solids = 1,
-                         .algae = 1,
-                         .epiphyton = 1,
-                         .cbod = 1,
-                         .computed = {"*"},
-                         .initial = {{"GEN1", 1.0}, {"SS1", 5.0}, {"CBOD1", 2.0}, {"ALG1", 0.5}, {"PBSI", 0.3}},
-                         .derived = {"*"},
-                         .group_cards = {{"GENERIC    THETA    ZERO   FIRST  SETTLE",
-                                          {"GEN1        1.02     0.0     0.1     0.5"}}}};
+  kvtest::QualityModel m{
+      .generic = 1,
+      .solids = 1,
+      .algae = 1,
+      .epiphyton = 1,
+      .cbod = 1,
+      .computed = {"*"},
+      .initial = {{"GEN1", 1.0}, {"SS1", 5.0}, {"CBOD1", 2.0}, {"ALG1", 0.5}, {"PBSI", 0.3}},
+      .derived = {"*"},
+      .group_cards = {{"GENERIC    THETA    ZERO   FIRST  SETTLE", {"GEN1        1.02     0.0     0.1     0.5"}}}};
   for (const std::string& n : kvtest::axis_names(m)) m.inflow[n] = 0.5;
   m.inflow["TDS"] = 80.0, m.inflow["DO"] = 10.0, m.inflow["TIC"] = 12.0, m.inflow["ALK"] = 50.0;
   m.inflow["DSI"] = 4.0, m.inflow["SS1"] = 10.0, m.inflow["PO4"] = 0.02, m.inflow["NH4"] = 0.05;
@@ -713,17 +729,20 @@ TEST(FullQualityRun, TheExampleReservoirWithEveryConstituentStaysFiniteAndCloses
         for (int n = 1; n <= st.ACTIVE_CONSTITUENT_COUNT; ++n) {
           const int c = st.ACTIVE_CONSTITUENT_LIST(n);
           const double kept = st.CONSTITUENT_CONC(k, i, c), unclipped = st.CONSTITUENT_CONC_UNCLIPPED(k, i, c);
-          finite = finite && std::isfinite(kept) && std::isfinite(unclipped) && std::isfinite(st.CONSTITUENT_SS(k, i, c));
+          finite =
+              finite && std::isfinite(kept) && std::isfinite(unclipped) && std::isfinite(st.CONSTITUENT_SS(k, i, c));
           clipped = clipped && kept == std::max(0.0, unclipped);
           lowest_kept = std::min(lowest_kept, kept);
         }
-        for (int d = 1; d <= st.DERIVED_CONSTITUENT_COUNT; ++d) finite = finite && std::isfinite(st.DERIVED_CONC(k, i, d));
-        for (int f = 1; f <= 73; ++f) finite = finite && std::isfinite(st.KINETIC_FLUX_SUM(k, i, f));
+        for (int d = 1; d <= st.DERIVED_CONSTITUENT_COUNT; ++d)
+          finite = finite && std::isfinite(st.DERIVED_CONC(k, i, d));
         finite = finite && std::isfinite(st.EPIPHYTON_CONC(k, i, 1)) && std::isfinite(st.SEDIMENT_CONC(k, i));
         lowest_sediment = std::min(lowest_sediment, st.SEDIMENT_CONC(k, i));
       }
   });
   const kv::ModelState& s = run->state;
+  // The flux sums add up every step: a value that was not finite would still show.
+  for (const double sum : s.KINETIC_FLUX_SUM) finite = finite && std::isfinite(sum);
   ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, s.CONSTITUENT_COUNT);
   ASSERT_EQ(s.CONSTITUENT_COUNT, 18);
   ASSERT_TRUE(s.SEDIMENT_ON(1) && s.EPIPHYTON_GROUP_FLAG(1, 1) && s.CARBON_EQUILIBRIUM_ON(1) && s.DERIVED_ON);

@@ -149,7 +149,7 @@ inline void make_quality_model(const ModelDir& dir, const QualityModel& m) {
     list += line;
   }
   list += "\nDerived      WB1\n";
-  for (const char* d : {"DOC", "POC", "TOC", "DON", "PON", "TON", "TKN", "TN", "DOP", "POP", "TOP", "TP",
+  for (const char* d : {"DOC", "POC",  "TOC",  "DON",   "PON", "TON", "TKN",  "TN", "DOP", "POP",  "TOP", "TP",
                         "NPP", "CHLA", "ATOT", "DOSAT", "TSS", "ISS", "CBOD", "PH", "CO2", "HCO3", "CO3"}) {
     char line[32];
     std::snprintf(line, sizeof line, "%8s%8s\n", d, listed(m.derived, d) ? "ON" : "OFF");
@@ -182,18 +182,21 @@ inline void make_quality_model(const ModelDir& dir, const QualityModel& m) {
   // The group cards: their data lines after their heading.
   using quality_detail::group_lines;
   std::map<std::string, std::vector<std::string>> cards = {
-      {"ALG EXT    EXALG", m.algae > 0 ? std::vector<std::string>{label8("EXALG") + [&] {
-                           std::string v;
-                           for (int j = 1; j <= m.algae; ++j) v += field8(0.2);
-                           return v;
-                         }()}
+      {"ALG EXT    EXALG", m.algae > 0 ? std::vector<std::string>{label8("EXALG") +
+                                                                  [&] {
+                                                                    std::string v;
+                                                                    for (int j = 1; j <= m.algae; ++j) v += field8(0.2);
+                                                                    return v;
+                                                                  }()}
                                        : std::vector<std::string>{}},
       {"GENERIC    THETA    ZERO   FIRST  SETTLE", group_lines("GEN", m.generic, "     0.0     0.0     0.0     0.0")},
-      {"SS SETL   SETTLE", m.solids > 0 ? std::vector<std::string>{label8("SETTLE") + [&] {
-                           std::string v;
-                           for (int j = 1; j <= m.solids; ++j) v += field8(1.0);
-                           return v;
-                         }()}
+      {"SS SETL   SETTLE", m.solids > 0 ? std::vector<std::string>{label8("SETTLE") +
+                                                                   [&] {
+                                                                     std::string v;
+                                                                     for (int j = 1; j <= m.solids; ++j)
+                                                                       v += field8(1.0);
+                                                                     return v;
+                                                                   }()}
                                         : std::vector<std::string>{}},
       {"ALG RATE  GROWTH    RESP    EXCR    MORT  SETTLE    HS P    HS N   HS SI   LIGHT",
        group_lines("ALG", m.algae, "     2.0    0.04    0.04     0.1     0.1   0.003   0.014     0.0   100.0")},
