@@ -8,7 +8,8 @@
 //   branch, and their mass is the start mass and what the inflow brought and
 //   the outlet took; with the explicit upwind scheme and evaporation off, a
 //   field equal to its inflow stays uniform and one that is not stays
-//   between its start value and the inflow's.
+//   between its start value and the inflow's; in a channel of single cells
+//   the limiter of the third-order scheme keeps a front within its bounds.
 // - Decay in a closed basin: generic constituents of first order (with and
 //   without a temperature factor) and of zero order decay by the source of
 //   the last kinetics update in every step, updated every step or every
@@ -258,6 +259,51 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TracerRuns,
                                                       "WB1           ON      ON      ON     OFF     OFF     OFF"}},
                                                     true}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A front in a channel of single cells: the shallow basin with 2 m^3/s
+// entering at its head (at the water's 10 deg C) and leaving through the
+// outlet at its last segment, the generic constituent at 1 g/m^3 in the
+// water and 5 g/m^3 in the inflow. The flow is one-dimensional: under the
+// third-order scheme with its limiter and the vertical advection explicit
+// (no column has a second cell) every value stays between 1 and 5, while the
+// front travels some 4 km of the 5.5 km channel in two days (0.025 m/s); the
+// mass balance closes as in the reservoir.
+TEST(ChannelTracerRuns, TheLimiterKeepsAFrontWithinItsBounds) {
+  kvtest::ModelDir dir("tracer_front");
+  write_shallow_basin(dir, {.generic = 1, .computed = {"GEN1"}, .initial = {{"GEN1", 1.0}}, .inflow = {{"GEN1", 5.0}}},
+                      "    10.0",
+                      {{"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF     OFF     OFF     OFF",
+                        "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF      ON      ON     OFF"},
+                       {"WB1           ON      ON     OFF     OFF     OFF     OFF",
+                        "WB1           ON      ON      ON     OFF     OFF     OFF"},
+                       {"WB1     ULTIMATE    0.55", "WB1     ULTIMATE     0.0"}});
+  dir.write("inflow.npt", kvtest::input_file("    JDAY     QIN", {{100.0, 2.0}, {110.0, 2.0}}));
+  dir.write("inflow_temp.npt", kvtest::input_file("    JDAY     TIN", {{100.0, 10.0}, {110.0, 10.0}}));
+  dir.write("outflow.npt", kvtest::input_file("    JDAY    QSTR", {{100.0, 2.0}, {110.0, 2.0}}));
+  auto run = std::make_unique<kv::Run>();
+  MassBalanceCheck balance(*run);
+  double lowest = 1e30, highest = -1e30, fastest = 0.0;
+  int reached = 0;  // the last segment the front has raised above 3 g/m^3
+  run_model(dir, *run, [&](const kv::ModelState& st) {
+    balance.after_step(st);
+    const int kt = st.KT(1);
+    for (int i = st.CUS(1); i <= st.BR_DOWNSTREAM_SEGMENT(1); ++i) {
+      ASSERT_EQ(st.BOTTOM_LAYER(i), kt);
+      const double c = st.CONSTITUENT_CONC_NEW(kt, i, 2);
+      lowest = std::min(lowest, c);
+      highest = std::max(highest, c);
+      if (c > 3.0) reached = std::max(reached, i);
+      fastest = std::max(fastest, std::fabs(st.HORIZONTAL_VELOCITY(kt, i)));
+    }
+  });
+  EXPECT_NEAR(fastest, 2.0 / (40.0 * kShallowDepth), 0.005);
+  EXPECT_GE(lowest, 1.0 - 1e-12);
+  EXPECT_LE(highest, 5.0 + 1e-12);
+  EXPECT_GT(reached, 10);
+  EXPECT_LT(reached, 23);
+  EXPECT_LT(balance.worst(), 64.0);
+  EXPECT_FALSE(dir.exists("kv.err"));
+}
 
 // ---- decay in a closed basin ---------------------------------------------------
 
