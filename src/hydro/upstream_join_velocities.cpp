@@ -7,7 +7,10 @@
 // first segment as the outer one), and each share is divided by this branch's
 // face area there. A layer of the partner is never shared out beyond its own
 // flow, and the flow of its bottom layer is always placed, in the branch layer
-// it straddles and the one below. Where the partner's column ends above this
+// it straddles and the one below. The partner's surface layer is shared by
+// its thickness at the face from the new surface the walk starts at, so that
+// its shares add up to its flow whole however far the surface moved in the
+// step. Where the partner's column ends above this
 // branch's bottom, the layers below keep the velocities they have.
 //
 // Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F and
@@ -38,6 +41,10 @@ void upstream_join_velocities(Run& run) {
   const join::Column& outer = w.outer();
   const join::Column& inner = w.inner();
   const real head_surface = w.top;
+  // The partner's surface layer at the shared face, from the same new surface
+  // the walk starts at: its shares of the surface layer's flow then add up to
+  // that flow whole.
+  const real surface_thickness = head_surface - w.eq(j.kt + 1);
 
   auto& u = s.HORIZONTAL_VELOCITY;
   auto height = [&](integer q) { return s.LAYER_HEIGHT(q, j.waterbody); };
@@ -52,7 +59,7 @@ void upstream_join_velocities(Run& run) {
         if (q == j.kt && p == r.kt) {
           sum += u(q, h) * s.SEGMENT_WORK_G(h);
         } else if (q == j.kt) {
-          sum += dz * u(q, h) * s.SEGMENT_WORK_F(h) / s.SURFACE_CELL_WORK_A(h);
+          sum += dz / surface_thickness * u(q, h) * s.SEGMENT_WORK_G(h);
         } else {
           sum += dz / height(q) * flow(q);
         }
@@ -88,7 +95,7 @@ void upstream_join_velocities(Run& run) {
       real thickness = height(q);
       if (q == j.kt) {
         layer_flow = u(q, h) * s.SEGMENT_WORK_G(h);
-        thickness = s.SURFACE_CELL_WORK_A(h);
+        thickness = surface_thickness;
         // A single-layer partner deeper than this branch: its flow spread
         // from its surface to this branch's bottom.
         const real bottom_face = w.ep(outer.bottom + 1);
