@@ -7,15 +7,19 @@
 // first segment as the outer one), and each share is divided by this branch's
 // face area there. A layer of the partner is never shared out beyond its own
 // flow, and the flow of its bottom layer is always placed, in the branch layer
-// it straddles and the one below. The partner's surface layer is shared by
-// its thickness at the face from the new surface the walk starts at, so that
-// its shares add up to its flow whole however far the surface moved in the
-// step. Where the partner's column ends above this
+// it straddles and the one below. The face carries exactly the partner's
+// flow, the branch's inflow QIN (the partner's velocities times its face
+// areas at the step start): the partner's surface layer is shared by its
+// thickness at the face from the new surface the walk starts at, so that its
+// shares add up to its flow whole however far the surface moved in the step;
+// and the branch's surface layer divides by the new-level surface face area
+// (SEGMENT_WORK_F), the area through which the new velocities carry the flow
+// on, as at any inflow end. Where the partner's column ends above this
 // branch's bottom, the layers below keep the velocities they have.
 //
-// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F and
-// SEGMENT_WORK_G (m^2), SURFACE_CELL_WORK_A, LAYER_HEIGHT, Z (m) and the layer
-// elevations; writes HORIZONTAL_VELOCITY of column CUS - 1 (m/s) and
+// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F (the
+// branch's boundary face) and SEGMENT_WORK_G (the partner's face) (m^2),
+// LAYER_HEIGHT, Z (m) and the layer elevations; writes HORIZONTAL_VELOCITY of column CUS - 1 (m/s) and
 // JOIN_BRANCH_INDEX.
 #include <algorithm>
 
@@ -52,7 +56,7 @@ void upstream_join_velocities(Run& run) {
 
   for (integer p = r.kt; p <= outer.bottom; ++p) {
     if (!w.inner_left()) return;
-    const real ap = p == r.kt ? s.SEGMENT_WORK_G(bc) : s.CELL_FACE_AREA(p, bc);
+    const real ap = p == r.kt ? s.SEGMENT_WORK_F(bc) : s.CELL_FACE_AREA(p, bc);
     if (w.spanning(p)) {
       real sum = 0.0;
       w.take_layers(p, inner.bottom - 1, [&](integer q, real dz) {

@@ -263,22 +263,18 @@ TEST(JoinedWaterbodyRuns, EndToEndLevelJoinPassesLayerForLayer) {
     const int kt1 = surface_layer(1.0);
     const int kt2 = surface_layer(1.0 / n);
     std::vector<double> t6, c6, t9, c9;  // segments 6 and 9 after the step before, by layer
-    double g8 = 0.0;                      // surface face area before branch 2 at the step start, m^2
     int compared = 0;
     double spread = 0.0;  // largest difference of temperature between two layers at segment 6
     Stepped r;
     step_through(model, r, [&](const ModelState& s) {
       ASSERT_EQ(s.KT(1), kt1);
       ASSERT_EQ(s.KT(2), kt2);
-      // The boundary face carries the partner's whole flow, the surface
-      // layer's too, both at the step-start face areas: the inflow of branch
-      // 2 (QIN).
-      if (g8 > 0.0) {
-        double whole = s.HORIZONTAL_VELOCITY(kt2, 8) * g8;
-        for (int m = kt2 + 1; m <= kBottom; ++m) whole += flow_through_face(s, m, 8);
-        expect_close(whole, s.QIN(2), 10.0, "whole flow", kt2);
-      }
-      g8 = s.SEGMENT_WORK_G(8);
+      // The boundary face carries the partner's whole flow, its surface layer
+      // with it: the inflow of branch 2 (QIN), which the new velocities carry
+      // on through the new face areas.
+      double whole = s.HORIZONTAL_VELOCITY(kt2, 8) * s.SEGMENT_WORK_F(8);
+      for (int m = kt2 + 1; m <= kBottom; ++m) whole += flow_through_face(s, m, 8);
+      expect_close(whole, s.QIN(2), 10.0, "whole flow", kt2);
       for (int k = kt1 + 1; k <= kBottom; ++k) {
         const Pair pair = layers_of(k, n);
         const double flow = flow_through_face(s, k, 6);
@@ -428,32 +424,32 @@ TEST(JoinedWaterbodyRuns, DistributedJoinFlowsMatchTheBranchEndAndCarryTheUpwind
 
 // ---- the balances of each waterbody ------------------------------------------
 //
-// The side joins, with their waterbodies at one temperature (10 deg C, so are
-// the inflows and the heads) and a tracer entering with branch 1's inflow at
+// Every join, with its waterbodies at one temperature (10 deg C, so are the
+// inflows and the heads) and a tracer entering with branch 1's inflow at
 // 40 g/m^3 over 10 g/m^3: in every step each waterbody's water, heat and
 // tracer mass close on their own, what its cells hold against what its
 // boundary terms brought in, to round-off (360 steps of sums over some 10^5
-// m^3 leave 1e-11 of the total). (The head segment takes the water
-// the branch end passed in the step before, so the two waterbodies together
-// are not conserved step by step.) Joined end to end, waterbody 1, whose
-// water leaves through its own downstream head, closes the same way.
+// m^3 leave 1e-11 of the total). Across a side join the head segment takes
+// the water the branch end passed in the step before, so the two waterbodies
+// together are not conserved step by step; end to end, the boundary face of
+// branch 2 carries exactly its inflow, with its surface layer, however far
+// the surface moved in the step.
 TEST(JoinedWaterbodyRuns, EachWaterbodyKeepsItsOwnBalances) {
   struct Case {
     const char* name;
     Join join;
     int n;
-    std::vector<integer> waterbodies;
   };
-  for (const Case& c : {Case{"upstream end at segment 4, half layers", Join::UpstreamSide, 2, {1, 2}},
-                        Case{"downstream end at segment 4", Join::DownstreamSide, 1, {1, 2}},
-                        Case{"end to end", Join::EndToEnd, 1, {1}}}) {
+  for (const Case& c : {Case{"upstream end at segment 4, half layers", Join::UpstreamSide, 2},
+                        Case{"downstream end at segment 4", Join::DownstreamSide, 1},
+                        Case{"end to end", Join::EndToEnd, 1}, Case{"end to end, half layers", Join::EndToEnd, 2}}) {
     SCOPED_TRACE(c.name);
     JoinedChannels model({.join = c.join, .second_height = 1.0 / c.n, .stratified = false, .end_day = 100.25});
     int steps = 0;
     double tracer = 0.0;  // largest mean tracer gain of a waterbody, g/m^3
     Stepped r;
     step_through(model, r, [&](const ModelState& s) {
-      for (const integer jb : c.waterbodies) {
+      for (integer jb = 1; jb <= 2; ++jb) {
         SCOPED_TRACE(jb == 1 ? "waterbody 1" : "waterbody 2");
         const double heat = s.ESBR(jb);
         const double volume = heat / 10.0;  // m^3, every cell at 10 deg C
