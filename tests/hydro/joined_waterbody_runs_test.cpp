@@ -3,27 +3,27 @@
 // tests/hydro/fixtures/joined, with the bathymetry, the profiles and the head
 // files written here. Waterbody 1 is branch 1 (segments 2-6), waterbody 2
 // branch 2 (segments 9-13), all segments 200 m long and 20 m wide from layer 2
-// down to the grid bottom at 100 m, the surface at 105.8 m. Waterbody 1 has
+// down to the grid bottom at 100 m, the surface at 105.25 m. Waterbody 1 has
 // layers of 1 m; waterbody 2 the same or half as thick, so that its faces
 // coincide with those of waterbody 1 or halve them. Three joins:
 // - end to end: branch 1 runs into branch 2 (its downstream code names
 //   segment 9, branch 2's upstream code segment 6), fed with 10 m^3/s at its
-//   head and held at 105.8 m beyond the end of branch 2;
+//   head and held at 105.25 m beyond the end of branch 2;
 // - upstream side: branch 2's upstream end takes its head at segment 4 of
 //   branch 1, whose own downstream end is closed, so the inflow of branch 1
 //   leaves through branch 2;
 // - downstream side: branch 2, fed with 5 m^3/s, ends in segment 4 of
-//   branch 1, which is held at 105.8 m beyond its end.
+//   branch 1, which is held at 105.25 m beyond its end.
 // Dissolved solids are the tracer; no wind, no surface heat exchange, no
 // evaporation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,8 +117,7 @@ class JoinedChannels {
     dir_.write("bathymetry.npt", bathymetry(1.0, "Joined channels: bathymetry of waterbody 1, segments 1-7"));
     dir_.write("bathymetry2.npt",
                bathymetry(m.second_height, "Joined channels: bathymetry of waterbody 2, segments 8-14"));
-    kvtest::Edits edits = {{"               2       2      14      12", "               2       2      14      16"},
-                           {"BR1            2       6       0       9       0       0       1     0.0",
+    kvtest::Edits edits = {{"BR1            2       6       0       9       0       0       1     0.0",
                             branch_card(1)},
                            {"BR2            9      13       6      -1       0       0       1     0.0",
                             branch_card(2)}};
@@ -217,13 +216,15 @@ class JoinedChannels {
   kvtest::ModelDir dir_;
 };
 
-// The program's time loop in this process, after_step seeing the state
-// after every step; the normal end of the run unless `stop_before_end`, which
-// leaves the run after its last step for a test to go on with.
+// A run of the program in this process, its console line kept quiet.
 struct Stepped {
   kvtest::QuietConsole console;
   std::unique_ptr<kv::Run> run = std::make_unique<kv::Run>();
 };
+
+// The program's start-up and time loop, after_step seeing the state after
+// every step; the normal end of the run unless `stop_before_end`, which
+// leaves the run after its last step for the test to go on with.
 
 void step_through(const JoinedChannels& model, Stepped& r, const std::function<void(const ModelState&)>& after_step,
                   bool stop_before_end = false) {
@@ -348,23 +349,24 @@ TEST(JoinedWaterbodyRuns, DistributedJoinFlowsMatchTheBranchEndAndCarryTheUpwind
     auto end_volume = [&](const ModelState& s, integer q) {
       return upstream ? s.UPSTREAM_LAYER_VOLUME(q, 2) : s.DOWNSTREAM_LAYER_VOLUME(q, 2);
     };
-    std::vector<double> volumes;  // the end's layer volumes of the step before, m^3
-    double total = 0.0;           // their sum
+    bool first = true;
+    double total = 0.0;           // the end's volume of the step before, m^3
     double time = 0.0;            // model time before the step, s
     int steps = 0;
     step_through(
         model, r,
         [&](const ModelState& s) {
+          ASSERT_EQ(s.KT(1), kt1);
           const double dlt = s.MODEL_TIME_SECONDS - time;
-          if (!volumes.empty()) {
+          if (!first) {
             double spread = 0.0;
             for (int p = kt1; p <= kBottom; ++p) spread += stored(p) * dlt;
             EXPECT_NEAR(spread, total, 1e-10 * std::fabs(total));
             ++steps;
           }
-          volumes.assign(kLayers + 1, 0.0);
+          first = false;
           total = 0.0;
-          for (int q = 1; q <= kLayers; ++q) total += volumes[q] = end_volume(s, q);
+          for (int q = 1; q <= kLayers; ++q) total += end_volume(s, q);
           time = s.MODEL_TIME_SECONDS;
         },
         true);
