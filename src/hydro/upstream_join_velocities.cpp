@@ -19,8 +19,8 @@
 //
 // Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F (the
 // branch's boundary face) and SEGMENT_WORK_G (the partner's face) (m^2),
-// LAYER_HEIGHT, Z (m) and the layer elevations; writes HORIZONTAL_VELOCITY of column CUS - 1 (m/s) and
-// JOIN_BRANCH_INDEX.
+// LAYER_HEIGHT, Z (m) and the layer elevations; writes HORIZONTAL_VELOCITY of
+// column CUS - 1 (m/s) and JOIN_BRANCH_INDEX.
 #include <algorithm>
 
 #include "hydro/branch_range.hpp"
