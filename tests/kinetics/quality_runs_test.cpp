@@ -67,16 +67,6 @@ void run_model(const kvtest::ModelDir& dir, kv::Run& run, const std::function<vo
   run.units.flush_all();
 }
 
-// The mass balance of every active constituent of branch 1, step by step: in
-// every step, the mass now in the branch less the start mass and all that
-// the kinetic and boundary terms booked may change only by round-off. That of
-// the sums is some 1e-16 of the mass; that of the implicit vertical solve,
-// exact in exact arithmetic, grows with the largest diagonal coefficient of
-// its systems (1 + dt D / dz^2 and more: up to some 3e6 under night-time
-// convection in hour-long steps). So each step's change is measured in units
-// of 2.2e-16 x that diagonal x the mass; a term booked twice or missed would
-// show at its share of the step, above 1e-6 of the mass.
-
 // The largest diagonal coefficient of the implicit vertical systems of
 // branch 1 in the step just taken (at least 1).
 double largest_diagonal(kv::Run& run) {
@@ -89,12 +79,21 @@ double largest_diagonal(kv::Run& run) {
 }
 
 // The change of a quantity that a step keeps, in units of its round-off:
-// 2.2e-16 x the largest diagonal of the step x the quantity's size.
+// 2.2e-16 x the largest diagonal of the step x the quantity's size. The
+// round-off of the step's sums is some 1e-16 of the quantity; that of the
+// implicit vertical solve, exact in exact arithmetic, grows with the largest
+// diagonal coefficient of its systems (1 + dt D / dz^2 and more: up to some
+// 3e6 under night-time convection in hour-long steps, where the convective
+// diffusivity is 1000 m^2/s). A term booked twice or missed would show at
+// its share of the step, above 1e-6 of the quantity, some 1e3 units and more.
 double round_off_units(double change, double size, double diagonal) {
   const double unit = 2.2e-16 * diagonal * std::fabs(size);
   return change == 0.0 ? 0.0 : unit > 0.0 ? std::fabs(change) / unit : 1e30;
 }
 
+// The mass balance of every active constituent of branch 1, step by step: in
+// every step, the mass now in the branch less the start mass and all that
+// the kinetic and boundary terms booked may change only by round-off.
 class MassBalanceCheck {
  public:
   explicit MassBalanceCheck(kv::Run& run) : run_(run) {}
