@@ -49,7 +49,6 @@ void start_up(Run& run) {
   KV_STAGE(start_time_setup, run);
   KV_STAGE(late_setup, run);
   KV_STAGE(initial_state_setup, run);
-  KV_STAGE(check_waterbody_joins, run);
   KV_STAGE(interpolation_multipliers, run);
   KV_STAGE(read_initial_profiles, run);
   KV_STAGE(open_time_varying_inputs, run);

@@ -52,9 +52,6 @@ void start_time_setup(Run& run);
 void late_setup(Run& run);
 // Grid: cell geometry, bottom and surface layers.
 void initial_state_setup(Run& run);
-// Hydrodynamics: a branch end joined to a branch of another waterbody stops
-// the run, the exchange across such a join not being computed.
-void check_waterbody_joins(Run& run);
 // Transport: third-order interpolation multipliers of the non-uniform grid.
 void interpolation_multipliers(Run& run);
 // Grid: initial temperature and concentration profiles and the initial density.
