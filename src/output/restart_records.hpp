@@ -192,12 +192,15 @@ void visit_restart_records(ModelState& s, Visitor& v) {
 
   // ---- The carried state beyond the first twelve records ----
 
-  // 13. Run-level flags and the withdrawal-output schedule.
+  // 13. Run-level flags, the withdrawal-output schedule and the one-time
+  // warnings and title block.
   v.begin_record(13);
   v.item(s.KINETICS_UPDATE);
   v.item(s.WITHDRAWAL_OUTPUT_DATE_INDEX);
   v.item(s.NEXT_WITHDRAWAL_OUTPUT_DAY);
   v.item(s.LAYER2_WARNING_GIVEN);
+  v.item(s.FIRST_BALANCE_PENDING);
+  v.item(s.FIRST_OUTPUT_PENDING);
   v.end_record();
 
   // 14. The step control.
