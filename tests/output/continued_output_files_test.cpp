@@ -138,15 +138,20 @@ TEST(ContinuedRunFiles, TheExampleRiversFilesEndAsTheUninterruptedRuns) {
 }
 
 TEST(ContinuedRunFiles, AReservoirWithDevicesIceAndWaterQualityEndsWithTheUninterruptedRunsFiles) {
-  // The first waterbody's snapshot, profile and withdrawal files every 0.25
-  // days from day 100, restart files every 0.25 days.
+  // The first waterbody's snapshot, profile, withdrawal and grid files (the
+  // grid as text, with the first kinetic flux summed) every 0.25 days from
+  // day 100, restart files every 0.25 days.
   kvtest::ContinuedRunModel model = kvtest::dam_with_ice_and_water_quality(
       {{"Snapshot frequencies (days)\nFREQ         1.0", "Snapshot frequencies (days)\nFREQ        0.25"},
        {"Profile frequencies (days)\nFREQ         0.5", "Profile frequencies (days)\nFREQ        0.25"},
-       {"Withdrawal output frequencies (days)\nFREQ         1.0", "Withdrawal output frequencies (days)\nFREQ        0.25"}});
+       {"Withdrawal output frequencies (days)\nFREQ         1.0", "Withdrawal output frequencies (days)\nFREQ        0.25"},
+       {"Grid      SWITCH  NDATES\nGRD          OFF       0", "Grid      SWITCH  NDATES\nGRD        ASCII       1"},
+       {"Grid dates\nDATES", "Grid dates\nDATES      100.0"},
+       {"Grid frequencies (days)\nFREQ", "Grid frequencies (days)\nFREQ        0.25"},
+       {"FLUX1        OFF     OFF", "FLUX1         ON     OFF"}});
   model.interval = "0.25";
   expect_continued_files(model, {{"profile.opt", "tsr_1.opt"},
-                                 {"snapshot.opt"},
+                                 {"snapshot.opt", "grid.opt"},
                                  {"qwo_4.opt", "two_4.opt", "cwo_4.opt", "qwo_5.opt", "two_5.opt", "cwo_5.opt"}});
 }
 
