@@ -240,6 +240,8 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.SURFACE_CELL_WORK_B);
   v.item(s.SURFACE_FACE_THICKNESS);
   v.item(s.SURFACE_LAYER_THICKNESS);
+  v.item(s.LAYER_BOTTOM_DEPTH);
+  v.item(s.LAYER_MID_DEPTH);
   v.item(s.WB_LOWEST_SURFACE);
   v.item(s.WB_LOWEST_SURFACE_SEGMENT);
   v.item(s.ELKT);
@@ -342,13 +344,15 @@ void visit_restart_records(ModelState& s, Visitor& v) {
 
   // 21. The grid as the layer and segment changes of the run left it: the
   // bottom layers of sloped branches, the face bottom layers, the skipped
-  // segments, the cell diffusivities, the current upstream segments and the
-  // running count of active cells with its extremes.
+  // segments, the cell diffusivities and volumes (those of removed segments
+  // cleared), the current upstream segments and the running count of active
+  // cells with its extremes.
   v.begin_record(21);
   v.item(s.BOTTOM_LAYER);
   v.item(s.FACE_BOTTOM_LAYER);
   v.item(s.SEGMENT_SKIP_FLAG);
   v.item(s.CELL_HORIZONTAL_DIFFUSIVITY);
+  v.item(s.CELL_VOLUME);
   v.item(s.CUS);
   v.item(s.ACTIVE_CELL_COUNT);
   v.item(s.MAX_ACTIVE_CELLS);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hydro/basin_model.hpp"
 #include "support/continued_run.hpp"
 
 namespace {
@@ -54,6 +55,62 @@ TEST(ContinuedRun, TheExampleRiverGoesOnWithTheUninterruptedRunsState) {
 
 TEST(ContinuedRun, AReservoirWithDevicesIceAndWaterQualityGoesOnWithTheUninterruptedRunsState) {
   kvtest::ContinuedRun runs(kvtest::dam_with_ice_and_water_quality());
+  runs.run_uninterrupted();
+  runs.run_stopped();
+  runs.run_continued();
+  expect_same_states(runs);
+}
+
+// A basin of 22 segments of 250 m (boundary segments 1 and 24), 14 layers of
+// 1 m over 100 m, 40 m wide, its first segments shallower (bottom layers 8
+// to 11 for segments 2 to 5, 13 elsewhere), drained at 21 m^3/s through its
+// outlet from 110.3 m in steps of 30 s: the surface falls 0.003 m a step, so
+// that layers are removed (at 109.4 m and every metre below) and, as the
+// surface passes the head segments' last two layers, the upstream end moves
+// down. By the restart day 100.6 the surface layer has gone from 4 to 9 and
+// the upstream end from segment 2 to 4.
+void write_draining_basin(const kvtest::ModelDir& dir) {
+  dir.copy_example("reservoir");
+  dir.write("bathymetry.npt",
+            kvtest::bathymetry_text({.segments = 24,
+                                     .length = 250.0,
+                                     .surface = [](int) { return 110.3; },
+                                     .friction = 0.03,
+                                     .friction_title = "Bottom friction, Manning's n",
+                                     .heights = std::vector<double>(14, 1.0),
+                                     .width = [](int k, int i) {
+                                       const int bottom = i <= 5 ? i + 6 : 13;
+                                       return i != 1 && i != 24 && k >= 2 && k <= bottom ? 40.0 : 0.0;
+                                     }}));
+  std::string in = "Draining basin: branch inflow, m^3/s\n\n    JDAY     QIN\n";
+  std::string out = "Draining basin: outlet release, m^3/s\n\n    JDAY    QSTR\n";
+  for (const char* day : {"   100.0", "   101.0"}) {
+    in += std::string(day) + "     0.0\n";
+    out += std::string(day) + "    21.0\n";
+  }
+  dir.write("inflow.npt", in);
+  dir.write("outflow.npt", out);
+  dir.edit("kv_con.npt",
+           {{"INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1           ON      ON      ON      ON",
+             "INPUTS     WINDC    QINC   QOUTC   HEATC\nWB1          OFF      ON      ON     OFF"},
+            {"STR ELEV    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR\nBR1        108.0",
+             "STR ELEV    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR    ESTR\nBR1        100.5"},
+            {"WB1           ON      ON     OFF     OFF      ON     OFF",
+             "WB1           ON      ON     OFF     OFF     OFF     OFF"},
+            {"SCR           ON       1", "SCR          OFF       1"},
+            {"               1       1      24      20", "               1       1      24      14"},
+            {"           600.0  3600.0", "            30.0    30.0"},
+            {"WB1         -1.0     0.0   FRESH", "WB1         10.0     0.0   FRESH"},
+            {"BR1           19\n", "BR1           13\n"},
+            {"RANGES         0       2      19       0       2      19",
+             "RANGES         0       2      12       0       2      12"}});
+}
+
+TEST(ContinuedRun, ADrainingBasinThatLosesLayersAndHeadSegmentsGoesOnWithTheUninterruptedRunsState) {
+  kvtest::ModelDir basin("draining_basin");
+  write_draining_basin(basin);
+  kvtest::ContinuedRun runs({basin.path().string(), {}, "           100.0   190.0    2021",
+                             "           100.0  100.62    2021", "100.6", "10.0"});
   runs.run_uninterrupted();
   runs.run_stopped();
   runs.run_continued();

@@ -81,7 +81,7 @@ inline std::set<std::string> continuation_excused() {
       "HORIZONTAL_TRANSPORT_FLUX",
       // the position of the current cell and constituent, and the sums of a
       // branch's terms in the temperature and constituent steps
-      "SEGMENT_INDEX", "CONSTITUENT_INDEX", "BRANCH_STEP_VALUE_A", "BRANCH_STEP_VALUE_B", "BRANCH_CONSTITUENT_VALUE",
+      "BRANCH_FIRST_SEGMENT", "SEGMENT_INDEX", "CONSTITUENT_INDEX", "BRANCH_STEP_VALUE_A", "BRANCH_STEP_VALUE_B", "BRANCH_CONSTITUENT_VALUE",
       "CONSTITUENT_STEP_VALUE",
       // the surface heat exchange of a step
       "BACK_RADIATION", "CONDUCTION_HEAT", "EVAPORATION_HEAT", "SUN_ALTITUDE", "HOUR_ANGLE", "SUN_DECLINATION",
