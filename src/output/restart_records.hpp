@@ -277,6 +277,8 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.SNAPSHOT_VOLUME_PERCENT_VALUE);
   v.item(s.SNAPSHOT_ENERGY_PERCENT_VALUE);
   v.item(s.SNAPSHOT_OUTPUT_VALUE_A);
+  v.item(s.SNAPSHOT_OUTPUT_VALUE_B);
+  v.item(s.SNAPSHOT_PRINT_SEGMENTS);
   v.item(s.PROFILE_OUTPUT_INDEX);
   v.item(s.OUTPUT_SETUP_INTEGER);
   v.item(s.WITHDRAWAL_OUTPUT_FLOW);

@@ -62,19 +62,27 @@ TEST(ContinuedRun, AReservoirWithDevicesIceAndWaterQualityGoesOnWithTheUninterru
 }
 
 // A basin of 22 segments of 250 m (boundary segments 1 and 24), 14 layers of
-// 1 m over 100 m, 40 m wide, its first segments shallower (bottom layers 8
-// to 11 for segments 2 to 5, 13 elsewhere), drained at 21 m^3/s through its
-// outlet from 110.3 m in steps of 30 s: the surface falls 0.003 m a step, so
-// that layers are removed (at 109.4 m and every metre below) and, as the
-// surface passes the head segments' last two layers, the upstream end moves
-// down. By the restart day 100.6 the surface layer has gone from 4 to 9 and
-// the upstream end from segment 2 to 4.
-void write_draining_basin(const kvtest::ModelDir& dir) {
+// 1 m over 100 m (layer k tops at 114 - k m), 40 m wide, its first segments
+// shallower (bottom layers 8 to 11 for segments 2 to 5, 13 elsewhere; a
+// segment needs two layers), drained or filled at 21 m^3/s in steps of 30 s:
+// the surface moves 0.003 m a step, layers are removed or added and the
+// upstream end moves down or up as the surface passes the head segments'
+// layers.
+struct Basin {
+  const char* name;
+  double surface;  // m at the start
+  const char* inflow;
+  const char* outflow;
+  const char* end_card;
+  const char* day;  // the restart day
+};
+
+void write_basin(const kvtest::ModelDir& dir, const Basin& b) {
   dir.copy_example("reservoir");
   dir.write("bathymetry.npt",
             kvtest::bathymetry_text({.segments = 24,
                                      .length = 250.0,
-                                     .surface = [](int) { return 110.3; },
+                                     .surface = [&](int) { return b.surface; },
                                      .friction = 0.03,
                                      .friction_title = "Bottom friction, Manning's n",
                                      .heights = std::vector<double>(14, 1.0),
@@ -82,11 +90,11 @@ void write_draining_basin(const kvtest::ModelDir& dir) {
                                        const int bottom = i <= 5 ? i + 6 : 13;
                                        return i != 1 && i != 24 && k >= 2 && k <= bottom ? 40.0 : 0.0;
                                      }}));
-  std::string in = "Draining basin: branch inflow, m^3/s\n\n    JDAY     QIN\n";
-  std::string out = "Draining basin: outlet release, m^3/s\n\n    JDAY    QSTR\n";
+  std::string in = "Test basin: branch inflow, m^3/s\n\n    JDAY     QIN\n";
+  std::string out = "Test basin: outlet release, m^3/s\n\n    JDAY    QSTR\n";
   for (const char* day : {"   100.0", "   101.0"}) {
-    in += std::string(day) + "     0.0\n";
-    out += std::string(day) + "    21.0\n";
+    in += std::string(day) + b.inflow + "\n";
+    out += std::string(day) + b.outflow + "\n";
   }
   dir.write("inflow.npt", in);
   dir.write("outflow.npt", out);
@@ -106,15 +114,28 @@ void write_draining_basin(const kvtest::ModelDir& dir) {
              "RANGES         0       2      12       0       2      12"}});
 }
 
-TEST(ContinuedRun, ADrainingBasinThatLosesLayersAndHeadSegmentsGoesOnWithTheUninterruptedRunsState) {
-  kvtest::ModelDir basin("draining_basin");
-  write_draining_basin(basin);
-  kvtest::ContinuedRun runs({basin.path().string(), {}, "           100.0   190.0    2021",
-                             "           100.0  100.62    2021", "100.6", "10.0"});
+class ContinuedRunOfABasin : public ::testing::TestWithParam<Basin> {};
+
+TEST_P(ContinuedRunOfABasin, WhoseSurfaceMovesGoesOnWithTheUninterruptedRunsState) {
+  kvtest::ModelDir basin("basin_model");
+  write_basin(basin, GetParam());
+  kvtest::ContinuedRun runs(
+      {basin.path().string(), {}, "           100.0   190.0    2021", GetParam().end_card, GetParam().day, "10.0"});
   runs.run_uninterrupted();
   runs.run_stopped();
   runs.run_continued();
   expect_same_states(runs);
 }
+
+// Drained from 110.3 m: by the restart day 100.6 the surface layer has gone
+// from 4 to 9 and the upstream end from segment 2 to 4. Filled from 104.3 m:
+// by 100.3 the surface layer has gone from 10 to 7 and the upstream end from
+// segment 5 to 2.
+INSTANTIATE_TEST_SUITE_P(Basins, ContinuedRunOfABasin,
+                         ::testing::Values(Basin{"draining", 110.3, "     0.0", "    21.0",
+                                                 "           100.0  100.62    2021", "100.6"},
+                                           Basin{"filling", 104.3, "    21.0", "     0.0",
+                                                 "           100.0  100.32    2021", "100.3"}),
+                         [](const ::testing::TestParamInfo<Basin>& i) { return std::string(i.param.name); });
 
 }  // namespace
