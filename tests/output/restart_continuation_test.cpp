@@ -75,6 +75,7 @@ struct Basin {
   const char* outflow;
   const char* end_card;
   const char* day;  // the restart day
+  const char* slope = "     0.0";
 };
 
 void write_basin(const kvtest::ModelDir& dir, const Basin& b) {
@@ -111,7 +112,9 @@ void write_basin(const kvtest::ModelDir& dir, const Basin& b) {
             {"WB1         -1.0     0.0   FRESH", "WB1         10.0     0.0   FRESH"},
             {"BR1           19\n", "BR1           13\n"},
             {"RANGES         0       2      19       0       2      19",
-             "RANGES         0       2      12       0       2      12"}});
+             "RANGES         0       2      12       0       2      12"},
+            {"BR1            2      23       0       0       0       0       2     0.0",
+             std::string("BR1            2      23       0       0       0       0       2") + b.slope}});
 }
 
 class ContinuedRunOfABasin : public ::testing::TestWithParam<Basin> {};
@@ -130,12 +133,15 @@ TEST_P(ContinuedRunOfABasin, WhoseSurfaceMovesGoesOnWithTheUninterruptedRunsStat
 // Drained from 110.3 m: by the restart day 100.6 the surface layer has gone
 // from 4 to 9 and the upstream end from segment 2 to 4. Filled from 104.3 m:
 // by 100.3 the surface layer has gone from 10 to 7 and the upstream end from
-// segment 5 to 2.
+// segment 5 to 2. The same basin on a bed slope of 0.0001, drained: its
+// layer removals also lower the bottom layers of segments 1 and 2 from 8 to 9.
 INSTANTIATE_TEST_SUITE_P(Basins, ContinuedRunOfABasin,
                          ::testing::Values(Basin{"draining", 110.3, "     0.0", "    21.0",
                                                  "           100.0  100.62    2021", "100.6"},
                                            Basin{"filling", 104.3, "    21.0", "     0.0",
-                                                 "           100.0  100.32    2021", "100.3"}),
+                                                 "           100.0  100.32    2021", "100.3"},
+                                           Basin{"sloped_draining", 110.3, "     0.0", "    21.0",
+                                                 "           100.0  100.62    2021", "100.6", "  0.0001"}),
                          [](const ::testing::TestParamInfo<Basin>& i) { return std::string(i.param.name); });
 
 }  // namespace
