@@ -83,7 +83,7 @@ real search_log_activity(const Carbonate& c, real x) {
 
 void ph_carbonate_equilibrium(Run& run) {
   ModelState& s = run.state;
-  real& ionic_strength = family(run).carbonate_ionic_strength;
+  real& ionic_strength = s.CARBONATE_IONIC_STRENGTH;
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
   const bool fresh = s.FRESH_WATER(jw);

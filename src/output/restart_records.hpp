@@ -311,6 +311,7 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.item(s.OXYGEN_PRESENT_SWITCH);
   v.item(s.DO_SATURATION);
   v.item(s.ALTITUDE_PRESSURE_FACTOR);
+  v.item(s.CARBONATE_IONIC_STRENGTH);
   v.item(s.SEGMENT_WORK_O);
   v.item(s.EPIPHYTON_BIOMASS);
   v.item(s.EPIPHYTON_CONC);
