@@ -14,7 +14,7 @@
 // a positive residual, within 12.21 of x0 (a root beyond gives the nearest
 // end); at most 36 residuals per cell, no allocation.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
-// the active cells and the family's carried ionic strength.
+// the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
 #include <cmath>
 
 #include "kinetics/kinetics.hpp"
