@@ -31,8 +31,8 @@ namespace kv {
 
 namespace {
 
-// The day of a record read by `layout` (one real field), or nothing when the
-// field cannot be read as a number.
+// The day of a record read by `layout` (one real field) into `day`; false
+// when the field cannot be read as a number.
 bool read_day(std::string_view line, const std::string& file, long number, const io::Layout& layout, real& day) {
   io::LineInHand in(line, file, number);
   try {
@@ -44,8 +44,9 @@ bool read_day(std::string_view line, const std::string& file, long number, const
 }
 
 // The restored day and the file's next output day as a record of `written`
-// prints them, read back by `read`: a record is cut from `day` on, and from
-// `next_day` on when the file's next output lies after the restored day.
+// prints them, read back by `read`: a record is cut when it prints after
+// `day`, or at or after `next_day` when the file's next output lies after
+// the restored day.
 struct CutDays {
   real day = 0.0;
   real next_day = 0.0;
