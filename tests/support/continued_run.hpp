@@ -81,13 +81,14 @@ inline std::set<std::string> continuation_excused() {
       "HORIZONTAL_TRANSPORT_FLUX",
       // the position of the current cell and constituent, and the sums of a
       // branch's terms in the temperature and constituent steps
-      "BRANCH_FIRST_SEGMENT", "SEGMENT_INDEX", "CONSTITUENT_INDEX", "BRANCH_STEP_VALUE_A", "BRANCH_STEP_VALUE_B", "BRANCH_CONSTITUENT_VALUE",
-      "CONSTITUENT_STEP_VALUE",
+      "BRANCH_FIRST_SEGMENT", "SEGMENT_INDEX", "CONSTITUENT_INDEX", "BRANCH_STEP_VALUE_A", "BRANCH_STEP_VALUE_B",
+      "BRANCH_CONSTITUENT_VALUE", "CONSTITUENT_STEP_VALUE",
       // the surface heat exchange of a step
       "BACK_RADIATION", "CONDUCTION_HEAT", "EVAPORATION_HEAT", "SUN_ALTITUDE", "HOUR_ANGLE", "SUN_DECLINATION",
       "EQUATION_OF_TIME", "WIND_FUNCTION_UNIT_FACTOR",
       // the texts of the outputs, written before they are printed
-      "CELL_PRINT_TEXT", "SPREADSHEET_CELL_TEXT", "CONSTITUENT_LABEL_10", "OUTFLOW_CONC_TEXT", "GDAY_TEXT", "RESTART_DAY_TEXT", "RESTART_OUTPUT_FILE_NAME",
+      "CELL_PRINT_TEXT", "SPREADSHEET_CELL_TEXT", "CONSTITUENT_LABEL_10", "OUTFLOW_CONC_TEXT", "GDAY_TEXT",
+      "RESTART_DAY_TEXT", "RESTART_OUTPUT_FILE_NAME",
   };
 }
 
