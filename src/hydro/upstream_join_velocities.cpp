@@ -7,13 +7,20 @@
 // first segment as the outer one), and each share is divided by this branch's
 // face area there. A layer of the partner is never shared out beyond its own
 // flow, and the flow of its bottom layer is always placed, in the branch layer
-// it straddles and the one below. Where the partner's column ends above this
+// it straddles and the one below. The face carries exactly the partner's
+// flow, the branch's inflow QIN (the partner's velocities times its face
+// areas at the step start): the partner's surface layer is shared by its
+// thickness at the face from the new surface the walk starts at, so that its
+// shares add up to its flow whole however far the surface moved in the step;
+// and the branch's surface layer divides by the new-level surface face area
+// (SEGMENT_WORK_F), the area through which the new velocities carry the flow
+// on, as at any inflow end. Where the partner's column ends above this
 // branch's bottom, the layers below keep the velocities they have.
 //
-// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F and
-// SEGMENT_WORK_G (m^2), SURFACE_CELL_WORK_A, LAYER_HEIGHT, Z (m) and the layer
-// elevations; writes HORIZONTAL_VELOCITY of column CUS - 1 (m/s) and
-// JOIN_BRANCH_INDEX.
+// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F (the
+// branch's boundary face) and SEGMENT_WORK_G (the partner's face) (m^2),
+// LAYER_HEIGHT, Z (m) and the layer elevations; writes HORIZONTAL_VELOCITY of
+// column CUS - 1 (m/s) and JOIN_BRANCH_INDEX.
 #include <algorithm>
 
 #include "hydro/branch_range.hpp"
@@ -38,6 +45,10 @@ void upstream_join_velocities(Run& run) {
   const join::Column& outer = w.outer();
   const join::Column& inner = w.inner();
   const real head_surface = w.top;
+  // The partner's surface layer at the shared face, from the same new surface
+  // the walk starts at: its shares of the surface layer's flow then add up to
+  // that flow whole.
+  const real surface_thickness = head_surface - w.eq(j.kt + 1);
 
   auto& u = s.HORIZONTAL_VELOCITY;
   auto height = [&](integer q) { return s.LAYER_HEIGHT(q, j.waterbody); };
@@ -45,14 +56,14 @@ void upstream_join_velocities(Run& run) {
 
   for (integer p = r.kt; p <= outer.bottom; ++p) {
     if (!w.inner_left()) return;
-    const real ap = p == r.kt ? s.SEGMENT_WORK_G(bc) : s.CELL_FACE_AREA(p, bc);
+    const real ap = p == r.kt ? s.SEGMENT_WORK_F(bc) : s.CELL_FACE_AREA(p, bc);
     if (w.spanning(p)) {
       real sum = 0.0;
       w.take_layers(p, inner.bottom - 1, [&](integer q, real dz) {
         if (q == j.kt && p == r.kt) {
           sum += u(q, h) * s.SEGMENT_WORK_G(h);
         } else if (q == j.kt) {
-          sum += dz * u(q, h) * s.SEGMENT_WORK_F(h) / s.SURFACE_CELL_WORK_A(h);
+          sum += dz / surface_thickness * u(q, h) * s.SEGMENT_WORK_G(h);
         } else {
           sum += dz / height(q) * flow(q);
         }
@@ -88,7 +99,7 @@ void upstream_join_velocities(Run& run) {
       real thickness = height(q);
       if (q == j.kt) {
         layer_flow = u(q, h) * s.SEGMENT_WORK_G(h);
-        thickness = s.SURFACE_CELL_WORK_A(h);
+        thickness = surface_thickness;
         // A single-layer partner deeper than this branch: its flow spread
         // from its surface to this branch's bottom.
         const real bottom_face = w.ep(outer.bottom + 1);

@@ -4,9 +4,6 @@
 
 namespace kv {
 
-// Stages whose work is still to come run as empty steps.
-void read_restart_file(Run&) {}
-
 void open_diagnostic_files(Run& run) { run.diagnostics.open_files(); }
 
 }  // namespace kv

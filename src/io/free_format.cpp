@@ -2,6 +2,7 @@
 // record running over as many lines as it needs. Reals are written in the
 // shortest text that reads back as the same 8-byte value.
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,9 +68,15 @@ void FreeReader::begin_record() {
 }
 
 std::string_view FreeReader::next_item(const char* kind) {
+  const std::optional<std::string_view> item = find_item(kind);
+  if (!item) throw_end_of_file(in_);
+  return *item;
+}
+
+std::optional<std::string_view> FreeReader::find_item(const char* kind) {
   for (;;) {
     if (!have_line_) {
-      if (!read_clean_line(in_, line_)) throw_end_of_file(in_);
+      if (!read_clean_line(in_, line_)) return std::nullopt;
       pos_ = 0;
       have_line_ = true;
     }
@@ -91,6 +98,31 @@ std::string_view FreeReader::next_item(const char* kind) {
     comma_needs_value_ = false;
     return std::string_view(line_).substr(item_begin_, pos_ - item_begin_);
   }
+}
+
+std::size_t FreeReader::skip_values(std::size_t n) {
+  std::size_t skipped = 0;
+  while (skipped < n && find_item("a value")) ++skipped;
+  return skipped;
+}
+
+bool FreeReader::line_has_more_values() const {
+  if (!have_line_) return false;
+  for (std::size_t p = pos_; p < line_.size(); ++p)
+    if (!is_blank(line_[p]) && line_[p] != ',') return true;
+  return false;
+}
+
+bool FreeReader::at_end() {
+  if (line_has_more_values()) return false;
+  have_line_ = false;
+  while (read_clean_line(in_, line_)) {
+    pos_ = 0;
+    have_line_ = true;
+    if (line_has_more_values()) return false;
+  }
+  have_line_ = false;
+  return true;
 }
 
 void FreeReader::bad_item(std::string_view item, const char* kind, bool range) const {

@@ -210,7 +210,17 @@ class FreeReader {
   double get_real();
   bool get_logical();
 
+  // Checks of a file's shape before its values are read, whatever their
+  // kind: skips up to n values and gives the number skipped (fewer than n
+  // only at the end of the file); whether the line the last value came from
+  // holds more values; whether no value is left in the file at all.
+  std::size_t skip_values(std::size_t n);
+  bool line_has_more_values() const;
+  bool at_end();
+
  private:
+  // The next item, or nothing at the end of the file.
+  std::optional<std::string_view> find_item(const char* kind);
   std::string_view next_item(const char* kind);
   [[noreturn]] void bad_item(std::string_view item, const char* kind, bool range) const;
   LineInput& in_;

@@ -18,6 +18,29 @@ class LineInput {
   virtual long line_number() const = 0;
 };
 
+// One line already in hand as a line source, so that a record can be read
+// from it with a layout; messages name the file and the line it came from.
+class LineInHand final : public LineInput {
+ public:
+  LineInHand(std::string_view line, const std::string& name, long line_number)
+      : line_(line), name_(name), number_(line_number - 1) {}
+  bool read_line(std::string& line) override {
+    if (taken_) return false;
+    line.assign(line_);
+    taken_ = true;
+    ++number_;
+    return true;
+  }
+  const std::string& name() const override { return name_; }
+  long line_number() const override { return number_; }
+
+ private:
+  std::string_view line_;
+  const std::string& name_;
+  long number_;
+  bool taken_ = false;
+};
+
 class LineOutput {
  public:
   virtual ~LineOutput() = default;

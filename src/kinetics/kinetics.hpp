@@ -81,11 +81,6 @@ struct KineticsFamily final : FamilyData {
   Array<real, 3> EPIPHYTON_RISING_LIMB_MULTIPLIER;
   Array<real, 3> EPIPHYTON_FALLING_LIMB_MULTIPLIER;
 
-  // Ionic strength of the last cell the carbonate equilibrium handled, mol/L:
-  // a cell of a waterbody that is neither fresh nor salt water takes it on
-  // (0 before the first cell of the run).
-  real carbonate_ionic_strength = 0.0;
-
   Entries entries;
 };
 

@@ -22,7 +22,7 @@
 // residual that is not a number) the residual at 10^x itself decides, as it
 // always would: the steps taken are the same, without a power for most.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
-// the active cells and the family's carried ionic strength.
+// the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
 #include <cmath>
 
 #include "kinetics/kinetics.hpp"
@@ -119,7 +119,7 @@ real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PA
 
 void ph_carbonate_equilibrium(Run& run) {
   ModelState& s = run.state;
-  real& ionic_strength = family(run).carbonate_ionic_strength;
+  real& ionic_strength = s.CARBONATE_IONIC_STRENGTH;
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
   const bool fresh = s.FRESH_WATER(jw);

@@ -29,6 +29,39 @@ std::string time_series_file_name(const ModelState& s, Index j) {
   return std::string(base) + io::format_line(io::layout("(A,I0,A)"), {"_", static_cast<long long>(j), ".opt"});
 }
 
+std::array<WaterbodyFileEntry, 6> waterbody_files(const ModelState& s, Index jw) {
+  return {{{WaterbodyFile::snapshot, s.SNAPSHOT_ON(jw), s.SNAPSHOT_FILE_UNIT(jw), s.SNAPSHOT_FILE_NAME(jw).trimmed()},
+           {WaterbodyFile::vector, s.VECTOR_ON(jw), s.PLOT_FILE_UNIT(jw), s.VELOCITY_VECTOR_FILE_NAME(jw).trimmed()},
+           {WaterbodyFile::profile, s.PROFILE_ON(jw), s.PROFILE_FILE_UNIT(jw), s.PROFILE_FILE_NAME(jw).trimmed()},
+           {WaterbodyFile::spreadsheet, s.SPREADSHEET_ON(jw), s.SPREADSHEET_FILE_UNIT(jw),
+            s.SPREADSHEET_FILE_NAME(jw).trimmed()},
+           {WaterbodyFile::contour, s.CONTOUR_ON(jw), s.CONTOUR_FILE_UNIT(jw), s.CONTOUR_FILE_NAME(jw).trimmed()},
+           {WaterbodyFile::grid, s.GRID_TEXT_ON(jw), s.GRID_TEXT_FILE_UNIT(jw), s.GRID_TEXT_FILE_NAME(jw).trimmed()}}};
+}
+
+void write_time_series_header(const ModelState& s, io::LineOutput& file, Index j) {
+  for (Index k = 1; k <= 11; ++k) io::write_record(file, io::layout("(A)"), {s.TITLE(k)});
+  const Index b = point_waterbodies(s, s.TIME_SERIES_SEGMENT(j)).output_waterbody;
+  std::vector<io::Value> headings;
+  for (const char* h : {"    JDAY", "     DLT", "    ELWS", "      T2", "       Q", "    SRON", "      ET",
+                        "   DEPTH", "   WIDTH", "   SHADE"})
+    headings.emplace_back(h);
+  if (s.ICE_ON_ANY) headings.emplace_back("   ICETH");
+  for (Index n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n)
+    headings.emplace_back(s.CONSTITUENT_NAME(s.ACTIVE_CONSTITUENT_LIST(n)));
+  // The data lines carry the epiphyton columns between the constituents and
+  // the derived outputs: one heading for each ("EPI1", "EPI2", ...).
+  std::vector<text8> epiphyton(static_cast<std::size_t>(std::max(0, s.EPIPHYTON_GROUP_COUNT)));
+  for (std::size_t e = 0; e < epiphyton.size(); ++e) {
+    io::write_text(epiphyton[e], io::layout("(A8)"),
+                   {io::format_line(io::layout("(A,I0)"), {"EPI", static_cast<long long>(e + 1)})});
+    headings.emplace_back(epiphyton[e]);
+  }
+  for (Index n = 1; n <= s.WATERBODY_ACTIVE_OUTPUT_COUNT(b); ++n)
+    headings.emplace_back(s.DERIVED_SHORT_NAME(s.DERIVED_OUTPUT_LIST(n, b)));
+  io::write_record(file, io::layout("(1000(2X,A))"), headings);
+}
+
 integer profile_output_count(const ModelState& s, Index jw) {
   const ArrayRef<real, 1> dates = s.PROFILE_DATES.plane(jw);
   const ArrayRef<real, 1> intervals = s.PROFILE_FREQUENCY.plane(jw);
@@ -171,32 +204,10 @@ void write_title(io::LineOutput& file, const ModelState& s) {
 // ---- time series -------------------------------------------------------------
 
 void open_time_series_files(Run& run) {
-  ModelState& s = run.state;
-  std::vector<text8> epiphyton_headings(static_cast<std::size_t>(std::max(0, s.EPIPHYTON_GROUP_COUNT)));
-  for (std::size_t e = 0; e < epiphyton_headings.size(); ++e)
-    io::write_text(epiphyton_headings[e], io::layout("(A8)"),
-                   {io::format_line(io::layout("(A,I0)"), {"EPI", static_cast<long long>(e + 1)})});
-
-  std::vector<io::Value> headings;
-  for (Index j = 1; j <= s.TIME_SERIES_SEGMENT_COUNT; ++j) {
-    io::TextFile& file = run.units.open_output(s.TIME_SERIES_FILE_UNIT(j), output::time_series_file_name(s, j));
-    write_title(file, s);
-
-    const Index b = output::point_waterbodies(s, s.TIME_SERIES_SEGMENT(j)).output_waterbody;
-    headings.clear();
-    for (const char* h : {"    JDAY", "     DLT", "    ELWS", "      T2", "       Q", "    SRON", "      ET",
-                          "   DEPTH", "   WIDTH", "   SHADE"})
-      headings.emplace_back(h);
-    if (s.ICE_ON_ANY) headings.emplace_back("   ICETH");
-    for (Index n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n)
-      headings.emplace_back(s.CONSTITUENT_NAME(s.ACTIVE_CONSTITUENT_LIST(n)));
-    // The data lines carry the epiphyton columns between the constituents and
-    // the derived outputs: one heading for each.
-    for (const text8& h : epiphyton_headings) headings.emplace_back(h);
-    for (Index n = 1; n <= s.WATERBODY_ACTIVE_OUTPUT_COUNT(b); ++n)
-      headings.emplace_back(s.DERIVED_SHORT_NAME(s.DERIVED_OUTPUT_LIST(n, b)));
-    io::write_record(file, io::layout("(1000(2X,A))"), headings);
-  }
+  const ModelState& s = run.state;
+  for (Index j = 1; j <= s.TIME_SERIES_SEGMENT_COUNT; ++j)
+    output::write_time_series_header(
+        s, run.units.open_output(s.TIME_SERIES_FILE_UNIT(j), output::time_series_file_name(s, j)), j);
 }
 
 // ---- per-waterbody headers ---------------------------------------------------------
@@ -370,12 +381,8 @@ void write_vector_header(Run& run, Index jw) {
 void open_waterbody_files(Run& run, Index jw) {
   const ModelState& s = run.state;
   io::UnitRegistry& units = run.units;
-  if (s.SNAPSHOT_ON(jw)) units.open_output(s.SNAPSHOT_FILE_UNIT(jw), s.SNAPSHOT_FILE_NAME(jw).trimmed());
-  if (s.VECTOR_ON(jw)) units.open_output(s.PLOT_FILE_UNIT(jw), s.VELOCITY_VECTOR_FILE_NAME(jw).trimmed());
-  if (s.PROFILE_ON(jw)) units.open_output(s.PROFILE_FILE_UNIT(jw), s.PROFILE_FILE_NAME(jw).trimmed());
-  if (s.SPREADSHEET_ON(jw)) units.open_output(s.SPREADSHEET_FILE_UNIT(jw), s.SPREADSHEET_FILE_NAME(jw).trimmed());
-  if (s.CONTOUR_ON(jw)) units.open_output(s.CONTOUR_FILE_UNIT(jw), s.CONTOUR_FILE_NAME(jw).trimmed());
-  if (s.GRID_TEXT_ON(jw)) units.open_output(s.GRID_TEXT_FILE_UNIT(jw), s.GRID_TEXT_FILE_NAME(jw).trimmed());
+  for (const output::WaterbodyFileEntry& f : output::waterbody_files(s, jw))
+    if (f.on) units.open_output(f.unit, f.name);
 
   if (s.SNAPSHOT_ON(jw)) write_printer_string(units.get(s.SNAPSHOT_FILE_UNIT(jw)), s);
   if (s.PROFILE_ON(jw)) write_profile_header(run, jw);

@@ -3,8 +3,11 @@
 // listed output segments and the number of profile outputs of a run.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
+#include "io/text_stream.hpp"
 #include "state/model_state.hpp"
 
 namespace kv {
@@ -12,6 +15,21 @@ struct Run;
 }
 
 namespace kv::output {
+
+// The per-waterbody output files in the order they are opened.
+enum class WaterbodyFile { snapshot, vector, profile, spreadsheet, contour, grid };
+struct WaterbodyFileEntry {
+  WaterbodyFile kind;
+  bool on;
+  integer unit;
+  std::string_view name;
+};
+// The six files of waterbody jw: whether each is switched on, its unit and
+// its name as the file system takes it.
+std::array<WaterbodyFileEntry, 6> waterbody_files(const ModelState& s, Index jw);
+
+// The title lines and the column headings of the j-th time-series file.
+void write_time_series_header(const ModelState& s, io::LineOutput& file, Index j);
 
 // The file of the j-th listed time-series point: the stem's text before its
 // first "." (nothing when it has none), "_", j and ".opt" ("out.dat" gives

@@ -49,14 +49,15 @@ void start_up(Run& run) {
   KV_STAGE(start_time_setup, run);
   KV_STAGE(late_setup, run);
   KV_STAGE(initial_state_setup, run);
-  KV_STAGE(check_waterbody_joins, run);
   KV_STAGE(interpolation_multipliers, run);
   KV_STAGE(read_initial_profiles, run);
   KV_STAGE(open_time_varying_inputs, run);
-  if (s.RESTART_IN)
+  if (s.RESTART_IN) {
+    KV_STAGE(restore_restart_state, run);
     KV_STAGE(reposition_output_on_restart, run);
-  else
+  } else {
     KV_STAGE(open_output_files, run);
+  }
   KV_STAGE(open_withdrawal_output_files, run);
 }
 

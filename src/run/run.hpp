@@ -28,6 +28,9 @@ struct Run {
   // The stage the frame is running, named when an unexpected failure ends the run.
   const char* stage = "start-up";
   std::unique_ptr<FamilyData> joins;
+  // A continued run: the restart file's values held from its reading until
+  // the end of the start-up restores them.
+  std::unique_ptr<FamilyData> restart_values;
 
   Run() = default;
   Run(const Run&) = delete;

@@ -34,7 +34,8 @@ void read_bathymetry_files(Run& run);
 void read_graph_file(Run& run);
 // Control input: flags from the switch texts; fixes RESTART_IN.
 void derive_option_flags_from_switches(Run& run);
-// Control input, continued run only: the restart file.
+// Control input, continued run only: the restart file, checked against the
+// dimensions; its first twelve records go into the state at once.
 void read_restart_file(Run& run);
 // Control input: opens "kv.err" and "kv.wrn".
 void open_diagnostic_files(Run& run);
@@ -51,15 +52,16 @@ void start_time_setup(Run& run);
 void late_setup(Run& run);
 // Grid: cell geometry, bottom and surface layers.
 void initial_state_setup(Run& run);
-// Hydrodynamics: a branch end joined to a branch of another waterbody stops
-// the run, the exchange across such a join not being computed.
-void check_waterbody_joins(Run& run);
 // Transport: third-order interpolation multipliers of the non-uniform grid.
 void interpolation_multipliers(Run& run);
 // Grid: initial temperature and concentration profiles and the initial density.
 void read_initial_profiles(Run& run);
 // Time-varying inputs: opens every input file and reads its first records.
 void open_time_varying_inputs(Run& run);
+// Control input, continued run only: the state the later records of the
+// restart file carry, put in place once the start-up stages that clear or
+// recompute it have run.
+void restore_restart_state(Run& run);
 // Output: the output files with their headers on a fresh run, or reopened
 // after their last record on a continued run; then the withdrawal outputs.
 void open_output_files(Run& run);

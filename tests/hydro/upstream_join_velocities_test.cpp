@@ -24,8 +24,10 @@ double partner_flow(const kv::ModelState& s, int bottom) {
   for (int k = s.KT(1) + 1; k <= bottom; ++k) q += s.HORIZONTAL_VELOCITY(k, 4) * s.CELL_FACE_AREA(k, 4);
   return q;
 }
+// The boundary face's surface cell at the new level (SEGMENT_WORK_F), the
+// area the velocities there carry their flow through.
 double boundary_flow(const kv::ModelState& s) {
-  double q = s.HORIZONTAL_VELOCITY(s.KT(2), 6) * s.SEGMENT_WORK_G(6);
+  double q = s.HORIZONTAL_VELOCITY(s.KT(2), 6) * s.SEGMENT_WORK_F(6);
   for (int k = s.KT(2) + 1; k <= s.BOTTOM_LAYER(7); ++k) q += s.HORIZONTAL_VELOCITY(k, 6) * s.CELL_FACE_AREA(k, 6);
   return q;
 }
@@ -110,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The branch's boundary face twice as wide as the partner's: each layer's
 // velocity is the partner's in the same layer times the ratio of the face
-// areas, 1/2.
+// areas, 1/2 (at the surface the boundary face's new-level area).
 TEST(BoundaryVelocities, ScaleByTheRatioOfTheFaceAreas) {
   JoinGrid g({.base = {100.0, 99.0}, .bottom = {9, 8}, .end_to_end = true});
   kv::ModelState& s = g.state();
   s.HORIZONTAL_VELOCITY(7, 4) = 0.3;
   s.HORIZONTAL_VELOCITY(8, 4) = 0.2;
   s.HORIZONTAL_VELOCITY(9, 4) = -0.1;
-  s.SEGMENT_WORK_G(6) = 24.0;
+  s.SEGMENT_WORK_F(6) = 24.0;
   for (int k = 7; k <= 8; ++k) s.CELL_FACE_AREA(k, 6) = 20.0;
   g.position(2);
   kv::hydro::upstream_join_velocities(g.run());

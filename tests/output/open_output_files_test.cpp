@@ -360,12 +360,14 @@ TEST(ProfileOutputCount, MatchesTheOutputsOfARunWithASmallStep) {
 }
 
 // ---------------------------------------------------------------------------
-// The start-up check of the listed output segments.
+// The start-up check of the listed output segments, on a fresh run and, the
+// same, on a continued run that reopens the files.
 
 using kvtest::StopCase;
 
 void run_stop_cases(const std::vector<StopCase>& cases, const std::function<std::unique_ptr<kv::Run>()>& model) {
   kvtest::run_stop_cases(cases, model, kv::open_output_files);
+  kvtest::run_stop_cases(cases, model, kv::reposition_output_on_restart);
 }
 
 TEST(OpenOutputFiles, ListedSegmentsOutsideTheirRangesStopTheRun) {
