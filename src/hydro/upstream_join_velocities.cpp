@@ -9,7 +9,9 @@
 // flow, and the flow of its bottom layer is always placed, in the branch layer
 // it straddles and the one below. The face carries exactly the partner's
 // flow, the branch's inflow QIN (the partner's velocities times its face
-// areas at the step start): the partner's surface layer is shared by its
+// areas as they stand: its new-level surface face area SEGMENT_WORK_F when
+// its waterbody is solved before this one in the pass, the step-start one,
+// equal to it, when after): the partner's surface layer is shared by its
 // thickness at the face from the new surface the walk starts at, so that its
 // shares add up to its flow whole however far the surface moved in the step;
 // and the branch's surface layer divides by the new-level surface face area
@@ -17,8 +19,8 @@
 // on, as at any inflow end. Where the partner's column ends above this
 // branch's bottom, the layers below keep the velocities they have.
 //
-// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA, SEGMENT_WORK_F (the
-// branch's boundary face) and SEGMENT_WORK_G (the partner's face) (m^2),
+// Reads HORIZONTAL_VELOCITY (m/s), CELL_FACE_AREA and SEGMENT_WORK_F (the
+// branch's boundary face and the partner's face) (m^2),
 // LAYER_HEIGHT, Z (m) and the layer elevations; writes HORIZONTAL_VELOCITY of
 // column CUS - 1 (m/s) and JOIN_BRANCH_INDEX.
 #include <algorithm>
@@ -61,9 +63,9 @@ void upstream_join_velocities(Run& run) {
       real sum = 0.0;
       w.take_layers(p, inner.bottom - 1, [&](integer q, real dz) {
         if (q == j.kt && p == r.kt) {
-          sum += u(q, h) * s.SEGMENT_WORK_G(h);
+          sum += u(q, h) * s.SEGMENT_WORK_F(h);
         } else if (q == j.kt) {
-          sum += dz / surface_thickness * u(q, h) * s.SEGMENT_WORK_G(h);
+          sum += dz / surface_thickness * u(q, h) * s.SEGMENT_WORK_F(h);
         } else {
           sum += dz / height(q) * flow(q);
         }
@@ -98,7 +100,7 @@ void upstream_join_velocities(Run& run) {
       real layer_flow = flow(q);
       real thickness = height(q);
       if (q == j.kt) {
-        layer_flow = u(q, h) * s.SEGMENT_WORK_G(h);
+        layer_flow = u(q, h) * s.SEGMENT_WORK_F(h);
         thickness = surface_thickness;
         // A single-layer partner deeper than this branch: its flow spread
         // from its surface to this branch's bottom.

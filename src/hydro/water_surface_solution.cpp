@@ -20,8 +20,8 @@
 // (internal-head boundary columns), SURFACE_LAYER_THICKNESS, SEGMENT_WORK_B,
 // C, D, F, H, SURFACE_FACE_THICKNESS, the system's coefficients and
 // BRANCH_SURFACE_VOLUME_CHANGE; QIN at an end joined end to end (from the
-// partner's HORIZONTAL_VELOCITY, m/s, and face areas SEGMENT_WORK_F or
-// SEGMENT_WORK_G and CELL_FACE_AREA, m^2).
+// partner's HORIZONTAL_VELOCITY, m/s, and face areas SEGMENT_WORK_F and
+// CELL_FACE_AREA, m^2).
 #include <algorithm>
 
 #include "hydro/branch_range.hpp"
@@ -57,23 +57,19 @@ class WaterSurface {
   integer kt_of(integer j) const { return s_.KT(waterbody_of(s_, j)); }
 
   // The inflow of an end joined end to end: the flow through the partner's
-  // last face. A partner in this waterbody hands over its layer flows as its
-  // velocities carry them, through its face areas as they stand: the
-  // new-level surface face area once the partner's new surface is solved
-  // earlier in this pass (the flow its books charge and the boundary face
-  // copies), the step-start one, equal to it, before. A partner in another
-  // waterbody: its velocities times its step-start areas, which the join
-  // shares out over the boundary face.
+  // last face. The partner, in this waterbody or another, hands over its
+  // layer flows as its velocities carry them, through its face areas as they
+  // stand: the new-level surface face area once the partner's new surface is
+  // solved earlier in this pass (the flow its books charge), the step-start
+  // one, equal to it, before (the flow its books charged in the step before).
   void joined_inflow() {
     const integer jb = r_.jb;
     if (!s_.UP_JOINED(jb) || s_.UP_FED_BY_BRANCH(jb)) return;
     const integer uhs = s_.UP_HEAD_SEGMENT(jb);
     const integer ktj = kt_of(s_.UP_END_INDEX(jb));
-    const bool same_waterbody = in_waterbody(s_, r_.jw, s_.UP_END_INDEX(jb));
     real q = 0.0;
     for (integer k = ktj; k <= s_.BOTTOM_LAYER(uhs); ++k)
-      q += s_.HORIZONTAL_VELOCITY(k, uhs) *
-           (same_waterbody ? face_area_new(s_, ktj, k, uhs) : face_area_old(s_, ktj, k, uhs));
+      q += s_.HORIZONTAL_VELOCITY(k, uhs) * face_area_new(s_, ktj, k, uhs);
     s_.QIN(jb) = q;
   }
 

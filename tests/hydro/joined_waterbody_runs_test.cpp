@@ -5,17 +5,20 @@
 // branch 2 (segments 9-13), all segments 200 m long and 20 m wide from layer 2
 // down to the grid bottom at 100 m, the surface at 105.25 m. Waterbody 1 has
 // layers of 1 m; waterbody 2 the same or half as thick, so that its faces
-// coincide with those of waterbody 1 or halve them. Three joins:
+// coincide with those of waterbody 1 or halve them. Four joins:
 // - end to end: branch 1 runs into branch 2 (its downstream code names
 //   segment 9, branch 2's upstream code segment 6), fed with 10 m^3/s at its
 //   head and held at 105.25 m beyond the end of branch 2;
+// - end to end the other way: branch 2 runs into branch 1 (its downstream
+//   code names segment 2, branch 1's upstream code segment 13), fed with
+//   10 m^3/s at its head and held beyond the end of branch 1;
 // - upstream side: branch 2's upstream end takes its head at segment 4 of
 //   branch 1, whose own downstream end is closed, so the inflow of branch 1
 //   leaves through branch 2;
 // - downstream side: branch 2, fed with 5 m^3/s, ends in segment 4 of
 //   branch 1, which is held at 105.25 m beyond its end.
 // Dissolved solids are the tracer; no wind, no surface heat exchange, no
-// evaporation.
+// evaporation. The held level may rise linearly over the day.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +50,7 @@ constexpr double kWidth = 20.0;
 constexpr integer kTds = 1;    // dissolved solids, the first constituent
 constexpr integer kHead = 4;   // the head segment of the side joins
 
-enum class Join { EndToEnd, UpstreamSide, DownstreamSide };
+enum class Join { EndToEnd, EndToEndBack, UpstreamSide, DownstreamSide };
 
 struct Model {
   Join join = Join::EndToEnd;
@@ -55,6 +58,7 @@ struct Model {
   double first_slope = 0.0;    // bed slope of branch 1
   bool stratified = true;      // vertical profiles; else 10 deg C and 10 g/m^3
   double end_day = 100.25;
+  double head_rise = 0.0;      // rise of the held level beyond the end, m/day
 };
 
 std::string fixture_dir() {
@@ -129,16 +133,25 @@ class JoinedChannels {
       edits.push_back({"TDS         10.0", "TDS         -1.0"});
       edits.push_back({"VPR     unused\nVPR     unused", "VPR     profile.npt\nVPR     profile2.npt"});
     }
-    if (m.join == Join::DownstreamSide) {
+    const bool held_beyond_first = m.join == Join::DownstreamSide || m.join == Join::EndToEndBack;
+    if (held_beyond_first) {
       // The head beyond branch 1's end, branch 2 fed at its head.
       edits.push_back({"EDH     unused\nEDH     head_down.npt", "EDH     head_down.npt\nEDH     unused"});
       edits.push_back({"TDH     unused\nTDH     head_down_temp.npt", "TDH     head_down_temp.npt\nTDH     unused"});
       edits.push_back({"CDH     unused\nCDH     head_down_conc.npt", "CDH     head_down_conc.npt\nCDH     unused"});
-      dir_.edit("inflow2.npt", {{"   100.0     0.0\n   101.0     0.0", "   100.0     5.0\n   101.0     5.0"}});
+      const char* fed = m.join == Join::EndToEndBack ? "10.0" : " 5.0";
+      dir_.edit("inflow2.npt", {{"   100.0     0.0\n   101.0     0.0",
+                                 std::string("   100.0    ") + fed + "\n   101.0    " + fed}});
+      if (m.join == Join::EndToEndBack)
+        dir_.edit("inflow.npt", {{"   100.0    10.0\n   101.0    10.0", "   100.0     0.0\n   101.0     0.0"}});
     }
-    const double end_height = m.join == Join::DownstreamSide ? 1.0 : m.second_height;
+    if (m.head_rise != 0.0)
+      edits.push_back({"BR1           ON     OFF     OFF\nBR2           ON     OFF     OFF",
+                       "BR1           ON     OFF      ON\nBR2           ON     OFF      ON"});
+    const double end_height = held_beyond_first ? 1.0 : m.second_height;
     dir_.write("head_down.npt", "Joined channels: water-surface elevation beyond the end, m\n\n    JDAY    ELDH\n" +
-                                    field(100.0) + field(kSurface) + "\n" + field(101.0) + field(kSurface) + "\n");
+                                    field(100.0) + field(kSurface) + "\n" + field(101.0) +
+                                    field(kSurface + m.head_rise) + "\n");
     double (*uniform)(double) = [](double) { return 10.0; };
     dir_.write("head_down_temp.npt",
                head_values("temperature", end_height, m.stratified ? start_temperature : uniform));
@@ -154,6 +167,7 @@ class JoinedChannels {
   std::string branch_card(int jb) const {
     // US DS UHS DHS UQB DQB NLMIN SLOPE
     int codes[2][2] = {{0, 9}, {6, -1}};
+    if (m_.join == Join::EndToEndBack) codes[0][0] = 13, codes[0][1] = -1, codes[1][0] = 0, codes[1][1] = 2;
     if (m_.join == Join::UpstreamSide) codes[0][1] = 0, codes[1][0] = kHead;
     if (m_.join == Join::DownstreamSide) codes[0][1] = -1, codes[1][0] = 0, codes[1][1] = kHead;
     const int us = jb == 1 ? 2 : 9;
@@ -465,6 +479,64 @@ TEST(JoinedWaterbodyRuns, EachWaterbodyKeepsItsOwnBalances) {
     });
     EXPECT_GT(steps, 300);
     EXPECT_GT(tracer, 1.0);
+    EXPECT_FALSE(model.dir().exists("kv.err"));
+  }
+}
+
+// ---- end to end: what one waterbody passes, the other takes ---------------
+//
+// The level held beyond the end rises 0.4 m a day, so the surface at the
+// shared face moves in every step and its face area at the step's end
+// differs from that at its start. Waterbody 1 passes into waterbody 2 (its
+// downstream end names segment 9), or waterbody 2 into waterbody 1 (branch
+// 2's downstream end names segment 2, branch 1's upstream end segment 13,
+// branch 2 fed with 10 m^3/s, the level held beyond branch 1); waterbody 2
+// has the half layers. What the passing waterbody books out through its last
+// face (VOLUME_DOWNSTREAM_HEAD, from its new velocities through its new face
+// areas) the taking one books in (VOLUME_INFLOW, QIN x DLT):
+// - waterbody 1 into 2: the passing waterbody is solved first in the step,
+//   so the taking one books the same step's flow; the two terms cancel in
+//   every step, to round-off (some 3e5 m^3 pass in 720 steps);
+// - waterbody 2 into 1: the taking waterbody is solved first and books the
+//   flow the partner passed in the step before; the books differ by the
+//   volume still in transit, never more than one step's exchange, and in
+//   every step the flow booked in is the one booked out the step before.
+TEST(JoinedWaterbodyRuns, EndToEndTheTwoWaterbodiesJoinTermsCancel) {
+  for (const Join join : {Join::EndToEnd, Join::EndToEndBack}) {
+    const bool first_passes = join == Join::EndToEnd;
+    SCOPED_TRACE(first_passes ? "waterbody 1 into 2" : "waterbody 2 into 1");
+    JoinedChannels model(
+        {.join = join, .second_height = 0.5, .stratified = false, .end_day = 100.5, .head_rise = 0.4});
+    const integer from = first_passes ? 1 : 2;  // the branch, and waterbody, that passes
+    const integer to = 3 - from;
+    const integer last = first_passes ? 6 : 13;  // its last segment
+    double passed_before = 0.0;  // the flow booked out in the step before, m^3/s
+    double largest = 0.0;        // the largest exchange of a step, m^3
+    double start_surface = 0.0;
+    int steps = 0;
+    Stepped r;
+    step_through(model, r, [&](const ModelState& s) {
+      if (steps == 0) start_surface = s.ELWS(last);
+      ++steps;
+      double passed = 0.0;
+      for (integer k = s.KT(from); k <= kBottom; ++k) passed += s.DOWNSTREAM_LAYER_FLOW(k, from);
+      largest = std::max(largest, std::fabs(passed * s.DLT));
+      const double out = -s.VOLUME_DOWNSTREAM_HEAD(from);
+      const double in = s.VOLUME_INFLOW(to);
+      if (first_passes) {
+        ASSERT_NEAR(s.QIN(to), passed, 1e-12 * 10.0) << "step " << steps;
+        ASSERT_NEAR(out - in, 0.0, 1e-12 * out) << "step " << steps;
+      } else {
+        ASSERT_NEAR(s.QIN(to), passed_before, 1e-12 * 10.0) << "step " << steps;
+        ASSERT_LE(std::fabs(out - in), largest * (1.0 + 1e-12) + 1e-12 * out) << "step " << steps;
+      }
+      passed_before = passed;
+    });
+    EXPECT_GT(steps, 700);
+    // 10 m^3/s for 43200 s.
+    EXPECT_GT(-r.run->state.VOLUME_DOWNSTREAM_HEAD(from), 3.0e5);
+    // The shared face rose with the held level: 0.4 m a day for half a day.
+    EXPECT_GT(r.run->state.ELWS(last) - start_surface, 0.15);
     EXPECT_FALSE(model.dir().exists("kv.err"));
   }
 }
