@@ -1,10 +1,10 @@
-// pH and the carbonate species of every active cell of the current branch
+// pH and the carbonate forms of every active cell of the current branch
 // from total inorganic carbon (g/m^3 as C), alkalinity (g/m^3 as CaCO3), the
 // new temperature T2 (deg C) and the ionic strength of the dissolved solids
 // (g/m^3 in fresh water; salinity, ppt, in salt water; the salt formula when
 // both flags are set, the last cell's value when neither is).
 // Method: the Davies-type activity coefficients of neutral, singly and
-// doubly charged species, the temperature laws of Kw, K1 and K2 corrected for
+// doubly charged ions, the temperature laws of Kw, K1 and K2 corrected for
 // activity, and the alkalinity balance
 //   R(H) = (Kw + (H + 2 K2) H Ct K1 / (H^2 + (H + K2) K1)) / H - At - H / g1
 // solved for the hydrogen-ion activity H = 10^x by a stepped search: from

@@ -287,7 +287,7 @@ void visit_restart_records(ModelState& s, Visitor& v) {
   v.end_record();
 
   // 19. The kinetics: the sources, rates and fluxes reused by the steps
-  // between two updates, the carbonate species among the derived
+  // between two updates, the carbonate forms among the derived
   // constituents, the epiphyton and the organic sediment.
   v.begin_record(19);
   v.item(s.CONSTITUENT_SS);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 constexpr int kFirst = 2;  // CUS; the upstream face is that of segment 1
@@ -145,10 +145,10 @@ TEST(InflowPlacement, FixedRangeLimitedToTheWetLayers) {
 // its upstream face carries branch 1's layer flows over unchanged, whatever
 // the two faces' areas.
 TEST(InflowPlacement, EndToEndJoinCarriesThePartnersLayerFlows) {
-  BranchSpec spec;
-  spec.second_branch_segments = 2;
-  spec.widths = [](int k, int i) { return i >= 7 ? 30.0 + k : 20.0; };
-  PreparedBranch b(spec);
+  BranchShape shape;
+  shape.second_branch_segments = 2;
+  shape.widths = [](int k, int i) { return i >= 7 ? 30.0 + k : 20.0; };
+  PreparedBranch b(shape);
   kv::ModelState& s = b.state();
   s.UP_JOIN_END_TO_END(2) = true;
   s.UP_JOINED(2) = true;

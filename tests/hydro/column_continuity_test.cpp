@@ -24,7 +24,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 struct Ends {
@@ -39,16 +39,16 @@ class ColumnContinuity : public ::testing::TestWithParam<Ends> {};
 
 // Segments 2..6 of 800 m, seven layers of 1 m over 100 m (KT = 3, bottom
 // layer 6); the surface at 104.5 m lies 0.5 m up in layer 2.
-BranchSpec moving_branch(const Ends& e) {
-  BranchSpec spec;
-  spec.segments = 5;
-  spec.layers = 7;
-  spec.length = 800.0;
-  spec.surface = 104.5;
-  spec.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
-  spec.up_head = e.up_head;
-  spec.dn_head = e.dn_head;
-  return spec;
+BranchShape moving_branch(const Ends& e) {
+  BranchShape shape;
+  shape.segments = 5;
+  shape.layers = 7;
+  shape.length = 800.0;
+  shape.surface = 104.5;
+  shape.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
+  shape.up_head = e.up_head;
+  shape.dn_head = e.dn_head;
+  return shape;
 }
 
 void set_motion(kv::ModelState& s, const Ends& e) {

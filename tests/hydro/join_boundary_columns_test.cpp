@@ -15,7 +15,7 @@
 namespace {
 
 using kvtest::JoinGrid;
-using kvtest::JoinGridSpec;
+using kvtest::JoinGridShape;
 using kv::ModelState;
 
 constexpr int kLast = 14;  // the last constituent of the axis (alkalinity)

@@ -16,7 +16,7 @@
 namespace {
 
 using kvtest::JoinGrid;
-using kvtest::JoinGridSpec;
+using kvtest::JoinGridShape;
 using kv::ModelState;
 
 // Layer flows (m^3/s) of a branch end from the given layer down, stored as
@@ -40,7 +40,7 @@ void distribute_both(JoinGrid& g) {
 
 struct FlowCase {
   const char* name;
-  JoinGridSpec spec;
+  JoinGridShape shape;
   std::vector<double> upstream;             // branch 2's layer flows from its KT down
   std::vector<double> upstream_cells;       // JOIN_UPSTREAM_FLOW of segment 3 from KT(1) down
   std::vector<double> downstream;           // branch 1's layer flows from its KT down
@@ -57,7 +57,7 @@ class DistributedJoinFlows : public ::testing::TestWithParam<FlowCase> {};
 // segment's source flow lost (upstream) or gained (downstream).
 TEST_P(DistributedJoinFlows, SumToTheBranchEndFlowAndMatchTheSourceFlow) {
   const FlowCase& c = GetParam();
-  JoinGrid g(c.spec);
+  JoinGrid g(c.shape);
   ModelState& s = g.state();
   set_flows(s.UPSTREAM_LAYER_VOLUME, 2, s.KT(2), c.upstream);
   set_flows(s.DOWNSTREAM_LAYER_VOLUME, 1, s.KT(1), c.downstream);

@@ -33,7 +33,7 @@
 
 namespace kvtest {
 
-struct JoinGridSpec {
+struct JoinGridShape {
   std::array<double, 2> height{1.0, 1.0};
   std::array<double, 2> base{100.0, 100.0};
   std::array<int, 2> bottom{9, 9};
@@ -45,8 +45,8 @@ class JoinGrid {
  public:
   static constexpr int kLayers = 10;
 
-  explicit JoinGrid(const JoinGridSpec& spec = {}) {
-    const int waterbodies = spec.third_waterbody ? 3 : 2;
+  explicit JoinGrid(const JoinGridShape& shape = {}) {
+    const int waterbodies = shape.third_waterbody ? 3 : 2;
     Dimensions d;
     d.waterbodies = waterbodies;
     d.branches = waterbodies;
@@ -60,9 +60,9 @@ class JoinGrid {
       const int from = w == 1 ? 0 : 1;  // waterbody 3 copies waterbody 2
       s.WB_FIRST_BRANCH(w) = w;
       s.WB_LAST_BRANCH(w) = w;
-      s.WATERBODY_BASE_ELEVATION(w) = spec.base[from];
+      s.WATERBODY_BASE_ELEVATION(w) = shape.base[from];
       s.LEVEL_WATERBODY(w) = true;
-      for (int k = 1; k <= kLayers; ++k) s.LAYER_HEIGHT(k, w) = spec.height[from];
+      for (int k = 1; k <= kLayers; ++k) s.LAYER_HEIGHT(k, w) = shape.height[from];
       s.BR_UPSTREAM_SEGMENT(w) = 5 * w - 3;
       s.BR_DOWNSTREAM_SEGMENT(w) = 5 * w - 1;
       s.BRANCH_COS_ANGLE(w) = 1.0;
@@ -70,12 +70,12 @@ class JoinGrid {
       for (int i = 5 * w - 4; i <= 5 * w; ++i) {
         s.SEGMENT_LENGTH(i) = 100.0;
         s.ELWS(i) = 103.2;
-        for (int k = 2; k <= spec.bottom[from]; ++k) s.WIDTH(k, i) = 10.0;
+        for (int k = 2; k <= shape.bottom[from]; ++k) s.WIDTH(k, i) = 10.0;
       }
     }
-    s.UP_HEAD_SEGMENT(2) = spec.end_to_end ? 4 : 3;
-    s.DN_HEAD_SEGMENT(1) = spec.end_to_end ? 7 : 8;
-    if (spec.third_waterbody) s.UP_HEAD_SEGMENT(3) = 3;
+    s.UP_HEAD_SEGMENT(2) = shape.end_to_end ? 4 : 3;
+    s.DN_HEAD_SEGMENT(1) = shape.end_to_end ? 7 : 8;
+    if (shape.third_waterbody) s.UP_HEAD_SEGMENT(3) = 3;
     kv::classify_branch_ends(*run_);
     kv::initial_state_setup(*run_);
     s.DLT = 100.0;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::SurfaceBranch;
 
 // The branch of widths varying by layer and segment, heads at both ends
@@ -265,10 +265,10 @@ TEST(SegmentAddition, NewHeadColumnHasTheWidthsOfTheColumnItBounds) {
 // once, however many layers are added; the face bottoms on both sides
 // follow, the cell left below takes no diffusion.
 TEST(SegmentAddition, SlopingBranchRaisesALoweredBottomOnce) {
-  BranchSpec spec;
-  spec.layers = 8;
-  spec.surface = 104.5;  // KT = 4
-  SurfaceBranch g("raise_bottom", spec);
+  BranchShape shape;
+  shape.layers = 8;
+  shape.surface = 104.5;  // KT = 4
+  SurfaceBranch g("raise_bottom", shape);
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 4);
   ASSERT_EQ(s.BOTTOM_LAYER(3), 7);
@@ -318,10 +318,10 @@ TEST(SegmentAddition, AShallowDownstreamBoundaryColumnHoldsNoSegmentBack) {
 // With constituents, the new surface cells get their temperature multipliers
 // (organic matter: 0.1 at 5 deg C rising to 0.99 at 25 deg C).
 TEST(LayerAddition, NewSurfaceCellsGetTheirRateMultipliers) {
-  BranchSpec spec;
-  spec.layers = 8;
-  spec.surface = 104.5;
-  SurfaceBranch g("add_layer_rates", spec);
+  BranchShape shape;
+  shape.layers = 8;
+  shape.surface = 104.5;
+  SurfaceBranch g("add_layer_rates", shape);
   kv::ModelState& s = g.state();
   s.CONSTITUENTS_ON = true;
   s.OM_TEMPERATURE_LOW(1) = 5.0;

@@ -28,7 +28,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::SurfaceBranch;
 
 // The branch of widths varying by layer and segment, heads at both ends
@@ -286,11 +286,11 @@ TEST(SegmentSubtraction, AFirstSegmentUpstreamOfCusRemovesNothing) {
 // layer 5 as bottom and a 33 m width below it as a head segment would, is
 // lowered too and takes its face widths from that width.
 TEST(LayerSubtraction, SlopingBranchLowersBottomsAboveTheNewSurfaceLayer) {
-  BranchSpec spec;
-  spec.layers = 8;
-  spec.surface = 103.5;  // KT = 5 (top 103 m)
-  spec.widths = [](int k, int i) { return i == 3 && k >= 6 ? 0.0 : 20.0; };
-  SurfaceBranch g("lower_bottom", spec);
+  BranchShape shape;
+  shape.layers = 8;
+  shape.surface = 103.5;  // KT = 5 (top 103 m)
+  shape.widths = [](int k, int i) { return i == 3 && k >= 6 ? 0.0 : 20.0; };
+  SurfaceBranch g("lower_bottom", shape);
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 5);
   ASSERT_EQ(s.BOTTOM_LAYER(3), 5);
@@ -340,13 +340,13 @@ TEST(LayerSubtraction, SlopingBranchLowersBottomsAboveTheNewSurfaceLayer) {
 // (CUS = 3). Removing layer 5 leaves segment 3 one layer: the first segment
 // would be 4, the last, and the run stops with the branch as it was.
 TEST(LayerSubtraction, ABranchLeftWithOneSegmentStopsTheRun) {
-  BranchSpec spec;
-  spec.segments = 3;
-  spec.layers = 10;
-  spec.surface = 105.5;
-  spec.min_layers = 2;
-  spec.widths = [](int k, int i) { return k <= (i <= 2 ? 5 : i == 3 ? 6 : 9) ? 20.0 : 0.0; };
-  SurfaceBranch g("subtract_stop", spec);
+  BranchShape shape;
+  shape.segments = 3;
+  shape.layers = 10;
+  shape.surface = 105.5;
+  shape.min_layers = 2;
+  shape.widths = [](int k, int i) { return k <= (i <= 2 ? 5 : i == 3 ? 6 : 9) ? 20.0 : 0.0; };
+  SurfaceBranch g("subtract_stop", shape);
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 5);
   ASSERT_EQ(s.CUS(1), 3);
@@ -366,10 +366,10 @@ TEST(LayerSubtraction, ABranchLeftWithOneSegmentStopsTheRun) {
 // bottom layers 7): the layer would be the grid's bottom boundary layer 8,
 // and the run stops before any column is touched.
 TEST(LayerSubtraction, NoSurfaceLayerInTheBottomBoundaryLayer) {
-  BranchSpec spec;
-  spec.layers = 8;
-  spec.surface = 101.5;  // KT = 7 (top 101 m)
-  SurfaceBranch g("subtract_bottom", spec);
+  BranchShape shape;
+  shape.layers = 8;
+  shape.surface = 101.5;  // KT = 7 (top 101 m)
+  SurfaceBranch g("subtract_bottom", shape);
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), 7);
   s.JDAY = 3.5;

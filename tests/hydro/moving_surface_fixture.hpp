@@ -18,17 +18,17 @@ namespace kvtest {
 // layers of 1 m over 100 m (layer 4 tops at 104 m, layer 5 at 103 m), widths
 // 30 + 4i - 3k m, external heads at both ends, one epiphyton group; the
 // surface at 104.5 m gives KT = 4 and Z = -0.5.
-inline BranchSpec varied_widths_branch() {
-  BranchSpec spec;
-  spec.segments = 4;
-  spec.layers = 8;
-  spec.length = 800.0;
-  spec.surface = 104.5;
-  spec.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
-  spec.up_head = true;
-  spec.dn_head = true;
-  spec.epiphyton_groups = 1;
-  return spec;
+inline BranchShape varied_widths_branch() {
+  BranchShape shape;
+  shape.segments = 4;
+  shape.layers = 8;
+  shape.length = 800.0;
+  shape.surface = 104.5;
+  shape.widths = [](int k, int i) { return 30.0 + 4.0 * i - 3.0 * k; };
+  shape.up_head = true;
+  shape.dn_head = true;
+  shape.epiphyton_groups = 1;
+  return shape;
 }
 
 // A level branch whose upstream end moves: segments 2..7 of 500 m, ten
@@ -36,24 +36,24 @@ inline BranchSpec varied_widths_branch() {
 // (segment 2), 6 (segment 3) and 9 (segments 4..7), 20 + i m wide; a segment
 // needs three layers. A surface at 105.5 m gives KT = 5 and CUS = 4, one at
 // 106.5 m KT = 4 and CUS = 3.
-inline BranchSpec moving_end_branch(double surface, bool up_head) {
-  BranchSpec spec;
-  spec.segments = 6;
-  spec.layers = 10;
-  spec.length = 500.0;
-  spec.surface = surface;
-  spec.min_layers = 3;
-  spec.up_head = up_head;
-  spec.widths = [](int k, int i) {
+inline BranchShape moving_end_branch(double surface, bool up_head) {
+  BranchShape shape;
+  shape.segments = 6;
+  shape.layers = 10;
+  shape.length = 500.0;
+  shape.surface = surface;
+  shape.min_layers = 3;
+  shape.up_head = up_head;
+  shape.widths = [](int k, int i) {
     const int kb = i <= 2 ? 4 : i == 3 ? 6 : 9;
     return k <= kb ? 20.0 + i : 0.0;
   };
-  return spec;
+  return shape;
 }
 
 class SurfaceBranch {
  public:
-  SurfaceBranch(const std::string& tag, const BranchSpec& spec) : dir_(tag), here_(dir_.path()), b_(spec) {}
+  SurfaceBranch(const std::string& tag, const BranchShape& shape) : dir_(tag), here_(dir_.path()), b_(shape) {}
 
   PreparedBranch& branch() { return b_; }
   kv::ModelState& state() { return b_.state(); }

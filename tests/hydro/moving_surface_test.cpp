@@ -24,7 +24,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::SurfaceBranch;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -52,14 +52,14 @@ class SurfaceTests : public ::testing::TestWithParam<SurfaceCase> {};
 
 TEST_P(SurfaceTests, AddOrRemoveLayersAtTheThresholds) {
   const SurfaceCase& c = GetParam();
-  BranchSpec spec;
-  spec.layers = 8;
-  spec.layer_height = 2.5;
-  spec.surface = c.surface;
+  BranchShape shape;
+  shape.layers = 8;
+  shape.layer_height = 2.5;
+  shape.surface = c.surface;
   // Segment 3 ends a layer higher in the case that needs a single-layer
   // column above the last water layer.
-  spec.widths = [&c](int k, int i) { return c.kt == 6 && i == 3 && k == 7 ? 0.0 : 20.0; };
-  SurfaceBranch g(std::string("surface_") + c.name, spec);
+  shape.widths = [&c](int k, int i) { return c.kt == 6 && i == 3 && k == 7 ? 0.0 : 20.0; };
+  SurfaceBranch g(std::string("surface_") + c.name, shape);
   kv::ModelState& s = g.state();
   ASSERT_EQ(s.KT(1), c.kt);
   s.BRANCH_SLOPE(1) = c.slope;

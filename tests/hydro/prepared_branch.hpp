@@ -23,7 +23,7 @@
 
 namespace kvtest {
 
-struct BranchSpec {
+struct BranchShape {
   int segments = 4;
   int layers = 6;
   double length = 1000.0;
@@ -41,17 +41,17 @@ struct BranchSpec {
 
 class PreparedBranch {
  public:
-  explicit PreparedBranch(const BranchSpec& spec = {}) : spec_(spec) {
-    const int second = spec.second_branch_segments;
+  explicit PreparedBranch(const BranchShape& shape = {}) : shape_(shape) {
+    const int second = shape.second_branch_segments;
     const int branches = second > 0 ? 2 : 1;
-    const int imx = spec.segments + 2 + (second > 0 ? second + 2 : 0);
-    const int kmx = spec.layers;
+    const int imx = shape.segments + 2 + (second > 0 ? second + 2 : 0);
+    const int kmx = shape.layers;
     Dimensions d;
     d.branches = branches;
     d.segments = imx;
     d.layers = kmx;
     d.date_list = 0;
-    d.epiphyton_groups = spec.epiphyton_groups;
+    d.epiphyton_groups = shape.epiphyton_groups;
     run_ = sized_run(d);
     kv::zero_initialise_arrays(*run_);
     kv::ModelState& s = run_->state;
@@ -60,18 +60,18 @@ class PreparedBranch {
     s.WB_LAST_BRANCH(1) = branches;
     s.WATERBODY_BASE_ELEVATION(1) = 100.0;
     s.LEVEL_WATERBODY(1) = true;
-    for (int k = 1; k <= kmx; ++k) s.LAYER_HEIGHT(k, 1) = spec.layer_height;
+    for (int k = 1; k <= kmx; ++k) s.LAYER_HEIGHT(k, 1) = shape.layer_height;
     for (int jb = 1; jb <= branches; ++jb) {
-      s.BR_UPSTREAM_SEGMENT(jb) = jb == 1 ? 2 : spec.segments + 4;
-      s.BR_DOWNSTREAM_SEGMENT(jb) = jb == 1 ? spec.segments + 1 : spec.segments + 3 + second;
+      s.BR_UPSTREAM_SEGMENT(jb) = jb == 1 ? 2 : shape.segments + 4;
+      s.BR_DOWNSTREAM_SEGMENT(jb) = jb == 1 ? shape.segments + 1 : shape.segments + 3 + second;
       s.BRANCH_COS_ANGLE(jb) = 1.0;
-      s.MIN_LAYERS_FOR_SEGMENT(jb) = spec.min_layers;
-      set_ends(s, jb, jb == 1 && spec.up_head, jb == 1 && spec.dn_head);
+      s.MIN_LAYERS_FOR_SEGMENT(jb) = shape.min_layers;
+      set_ends(s, jb, jb == 1 && shape.up_head, jb == 1 && shape.dn_head);
     }
     for (int i = 1; i <= imx; ++i) {
-      s.SEGMENT_LENGTH(i) = spec.length;
-      s.ELWS(i) = spec.surface;
-      for (int k = 2; k <= kmx - 1; ++k) s.WIDTH(k, i) = spec.widths ? spec.widths(k, i) : spec.width;
+      s.SEGMENT_LENGTH(i) = shape.length;
+      s.ELWS(i) = shape.surface;
+      for (int k = 2; k <= kmx - 1; ++k) s.WIDTH(k, i) = shape.widths ? shape.widths(k, i) : shape.width;
     }
     kv::initial_state_setup(*run_);
 
@@ -136,7 +136,7 @@ class PreparedBranch {
     s.DN_HEAD_SEGMENT(jb) = dn_head ? -1 : 0;
   }
 
-  BranchSpec spec_;
+  BranchShape shape_;
   std::unique_ptr<kv::Run> run_;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 void set_wind(kv::ModelState& s, double speed, double height, double direction) {
@@ -157,9 +157,9 @@ TEST(WindForcing, WaveDecayAndStressOnOpenWaterAndUnderIce) {
 // 0.001910672978251212, inflow sin 0.3 x 600 / 60 = 2.9552020666133956 m^3/s,
 // and its shear 0.125 x 0.01 x 1000 x (2.9552 / (1000 m x 1.5 m))^2.
 TEST(WindForcing, JunctionInflowOfABranchOfTheSameWaterbody) {
-  BranchSpec spec;
-  spec.second_branch_segments = 2;
-  PreparedBranch b(spec);
+  BranchShape shape;
+  shape.second_branch_segments = 2;
+  PreparedBranch b(shape);
   kv::ModelState& s = b.state();
   ASSERT_EQ(s.BR_UPSTREAM_SEGMENT(2), 8);
   s.UP_HEAD_SEGMENT(2) = 3;
@@ -189,9 +189,9 @@ TEST(WindForcing, JunctionInflowOfABranchOfTheSameWaterbody) {
 TEST(WindForcing, DownstreamEndJoinedEndToEndIsNoSideInflow) {
   for (const bool end_to_end : {false, true}) {
     SCOPED_TRACE(end_to_end ? "joined end to end" : "side inflow");
-    BranchSpec spec;
-    spec.second_branch_segments = 2;
-    PreparedBranch b(spec);
+    BranchShape shape;
+    shape.second_branch_segments = 2;
+    PreparedBranch b(shape);
     kv::ModelState& s = b.state();
     s.DN_HEAD_SEGMENT(1) = 8;
     s.UP_HEAD_SEGMENT(2) = end_to_end ? 5 : 0;

@@ -15,7 +15,7 @@
 namespace {
 
 using kvtest::JoinGrid;
-using kvtest::JoinGridSpec;
+using kvtest::JoinGridShape;
 
 // The flow through the face after segment 4 from its surface layer KT down
 // to layer `bottom`, and through the face before segment 7 from its KT down.
@@ -34,7 +34,7 @@ double boundary_flow(const kv::ModelState& s) {
 
 struct VelocityCase {
   const char* name;
-  JoinGridSpec spec;
+  JoinGridShape shape;
   std::vector<double> partner;   // velocities from layer KT(1) of segment 4 down, m/s
   std::vector<double> expected;  // velocities from layer KT(2) of column 6 down, m/s
 };
@@ -46,7 +46,7 @@ class BoundaryVelocities : public ::testing::TestWithParam<VelocityCase> {};
 
 TEST_P(BoundaryVelocities, ShareThePartnersFlowsByOverlap) {
   const VelocityCase& c = GetParam();
-  JoinGrid g(c.spec);
+  JoinGrid g(c.shape);
   kv::ModelState& s = g.state();
   const int kt1 = s.KT(1);
   for (std::size_t n = 0; n < c.partner.size(); ++n)

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 // The face after the last segment of a downstream flow end takes each
@@ -40,9 +40,9 @@ TEST(DownstreamFlowBoundary, OutletFlowsOverTheFaceAreas) {
 // down, leaves the face as it is.
 TEST(DownstreamFlowBoundary, NothingAtAHeadEndOrWithoutWetLayers) {
   for (const bool head : {true, false}) {
-    BranchSpec spec;
-    spec.dn_head = head;
-    PreparedBranch b(spec);
+    BranchShape shape;
+    shape.dn_head = head;
+    PreparedBranch b(shape);
     kv::ModelState& s = b.state();
     if (!head) s.BOTTOM_LAYER(5) = 1;
     for (int k = 1; k <= 6; ++k) s.HORIZONTAL_VELOCITY(k, 5) = 9.0;
@@ -109,9 +109,9 @@ TEST(ExplicitMomentum, BedAndWallFriction) {
   const double uu = 0.2 * 0.2;
   for (const bool single : {false, true}) {
     SCOPED_TRACE(single ? "single-layer column" : "deep column");
-    BranchSpec spec;
-    if (single) spec.widths = [](int k, int i) { return i == 4 && k > 2 ? 0.0 : 20.0; };
-    PreparedBranch b(spec);
+    BranchShape shape;
+    if (single) shape.widths = [](int k, int i) { return i == 4 && k > 2 ? 0.0 : 20.0; };
+    PreparedBranch b(shape);
     kv::ModelState& s = b.state();
     const int i = single ? 4 : 3;
     ASSERT_EQ(s.SEGMENT_SKIP_FLAG(i), single);

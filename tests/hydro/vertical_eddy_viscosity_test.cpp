@@ -20,7 +20,7 @@
 namespace {
 
 using kv::VerticalViscosity;
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 constexpr int kFace = 3;
@@ -146,9 +146,9 @@ TEST(EddyViscosity, InternalBarrierCellHasNoViscosity) {
 // the layer below the surface, while segment 3 reaches layer 5. The face has
 // no lower interface, and the interface below its bottom layer gets the floor.
 TEST(EddyViscosity, ShallowFaceOverDeeperSegmentGetsTheFloor) {
-  BranchSpec spec;
-  spec.widths = [](int k, int i) { return i == 4 && k > 3 ? 0.0 : 20.0; };
-  PreparedBranch b(spec);
+  BranchShape shape;
+  shape.widths = [](int k, int i) { return i == 4 && k > 3 ? 0.0 : 20.0; };
+  PreparedBranch b(shape);
   kv::ModelState& s = b.state();
   ASSERT_EQ(s.FACE_BOTTOM_LAYER(kFace), 3);
   ASSERT_EQ(s.BOTTOM_LAYER(kFace), 5);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using kvtest::BranchSpec;
+using kvtest::BranchShape;
 using kvtest::PreparedBranch;
 
 // Water at rest in a level branch of identical columns, with no wind and no
@@ -77,11 +77,11 @@ TEST(WaterSurface, SurfaceCrossingALayerFaceKeepsTheVolume) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BranchSpec spec;
-    spec.layers = 7;
-    spec.surface = c.start;
-    spec.widths = [](int k, int) { return k == 2 ? 40.0 : 20.0; };
-    PreparedBranch b(spec);
+    BranchShape shape;
+    shape.layers = 7;
+    shape.surface = c.start;
+    shape.widths = [](int k, int) { return k == 2 ? 40.0 : 20.0; };
+    PreparedBranch b(shape);
     kv::ModelState& s = b.state();
     b.position();
     for (int i = 2; i <= 5; ++i) s.WATER_SURFACE_RHS(i) = -c.inflow;
@@ -108,12 +108,12 @@ TEST(WaterSurface, LayerTwoWarningOnce) {
   kvtest::InDirectory here(dir.path());
   for (const bool high : {true, false}) {
     SCOPED_TRACE(high ? "KT = 2" : "KT = 3");
-    BranchSpec spec;
-    spec.layers = 7;
+    BranchShape shape;
+    shape.layers = 7;
     // Layers of 1 m over 100 m: 105.5 m lies 0.5 m up in layer 1 (KT = 2,
     // a surface layer 1.5 m thick), 104.5 m in layer 2 (KT = 3).
-    spec.surface = high ? 105.5 : 104.5;
-    PreparedBranch b(spec);
+    shape.surface = high ? 105.5 : 104.5;
+    PreparedBranch b(shape);
     kv::ModelState& s = b.state();
     ASSERT_EQ(b.kt(), high ? 2 : 3);
     s.LAYER2_WARNING_GIVEN = false;

@@ -1,4 +1,4 @@
-// pH and the carbonate species: against an independent solution of the same
+// pH and the carbonate forms: against an independent solution of the same
 // alkalinity balance (bisection to round-off) from a cold and a warm start,
 // against textbook values (pure water, pure carbon dioxide solutions, an
 // alkalinity and inorganic-carbon pair, the bicarbonate point at three
@@ -15,7 +15,7 @@
 namespace {
 
 // The constants of a cell as the method defines them: activity coefficients
-// of singly and doubly charged ions and of neutral species from the ionic
+// of singly and doubly charged ions and of neutral solutes from the ionic
 // strength, the temperature laws of Kw, K1 and K2 in activities.
 struct Constants {
   double g0, g1, g2, kw, k1, k2;
@@ -36,7 +36,7 @@ Constants constants_at(double t, double ionic) {
   return c;
 }
 
-// Species fractions of the inorganic carbon at hydrogen-ion activity h, in
+// Fractions of the inorganic carbon at hydrogen-ion activity h, in
 // concentrations: [HCO3]/[CO2] = K1 g0 / (g1 h), [CO3]/[HCO3] = K2 g1 / (g2 h).
 struct Fractions {
   double co2, hco3, co3;
@@ -48,7 +48,7 @@ Fractions fractions(const Constants& c, double h) {
   return {co2, co2 * b, co2 * b * cb};
 }
 
-// The pH where the alkalinity of the species, hydroxide and hydrogen ion
+// The pH where the alkalinity of the carbonate forms, hydroxide and hydrogen ion
 // (eq/L) equals the given one, by bisection on the pH.
 double independent_ph(double t, double ionic, double tic, double alkalinity) {
   const Constants c = constants_at(t, ionic);
@@ -103,7 +103,7 @@ const CarbonateCase kCases[] = {
 class CarbonateEquilibrium : public ::testing::TestWithParam<CarbonateCase> {};
 
 // The result is the last point of the 0.01 grid with a positive residual:
-// its pH lies at most 0.01 above the root. The species are those of that
+// its pH lies at most 0.01 above the root. The carbonate forms are those of that
 // point, TIC split by the fractions at its activity.
 TEST_P(CarbonateEquilibrium, SearchFindsTheRootWithinItsResolution) {
   const CarbonateCase& c = GetParam();

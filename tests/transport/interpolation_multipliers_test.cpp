@@ -12,7 +12,7 @@
 
 namespace {
 
-using kvtest::ChannelSpec;
+using kvtest::ChannelShape;
 using kvtest::Scheme;
 using kvtest::TransportGrid;
 
@@ -31,7 +31,7 @@ TEST(InterpolationMultipliers, AUniformGridGivesTheUniformValues) {
   // numerators -(C+3A)/2 = -2, (B-2A-C)/2 = -1, (B-A)/2 = 0; diffusion -1, 1, 0.
   const Expected increasing{0.5, 0.5, 1.0, {2, -1, 2}, {0, 1, 2}, {0, -1, 1}};
   const Expected decreasing{0.5, 0.5, 1.0, {2, -1, 2}, {-2, -1, 0}, {-1, 1, 0}};
-  TransportGrid g(ChannelSpec{.segments = 7, .layers = 7, .scheme = Scheme::ultimate,
+  TransportGrid g(ChannelShape{.segments = 7, .layers = 7, .scheme = Scheme::ultimate,
                               .lengths = std::vector<double>(7, 1.0), .heights = std::vector<double>(7, 1.0)});
   const auto& t = g.arrays();
   for (int i = 2; i <= 5; ++i)
@@ -83,7 +83,7 @@ TEST(InterpolationMultipliers, AUniformGridGivesTheUniformValues) {
 TEST(InterpolationMultipliers, AFarCellThatDoesNotExistAtTheLayerTakesTheUpwindLength) {
   // Lengths 50, 100, 200, 400, 800, 1600 m; segments 2 and 5 end at layer 2,
   // the others at layer 4; a barrier in cell (3, 4).
-  TransportGrid g(ChannelSpec{.segments = 6, .layers = 5, .scheme = Scheme::third_order,
+  TransportGrid g(ChannelShape{.segments = 6, .layers = 5, .scheme = Scheme::third_order,
                               .bottom = {4, 2, 4, 4, 2, 4},
                               .lengths = {50, 100, 200, 400, 800, 1600}});
   g.state().INTERNAL_BARRIER_CELL(3, 4) = true;
@@ -125,16 +125,16 @@ TEST(FaceWeights, SumToOneAndTheDiffusionWeightsToZeroOnARandomGrid) {
   std::mt19937 random(18);
   auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
   const int ns = 14, nl = 9, kt = 3;
-  ChannelSpec spec{.segments = ns, .layers = nl, .kt = kt, .scheme = Scheme::ultimate, .dlt = between(30, 300)};
+  ChannelShape shape{.segments = ns, .layers = nl, .kt = kt, .scheme = Scheme::ultimate, .dlt = between(30, 300)};
   for (int i = 1; i <= ns; ++i) {
-    spec.bottom.push_back(std::uniform_int_distribution<int>(kt + 1, nl - 1)(random));
-    spec.lengths.push_back(between(20, 400));
+    shape.bottom.push_back(std::uniform_int_distribution<int>(kt + 1, nl - 1)(random));
+    shape.lengths.push_back(between(20, 400));
   }
-  for (int k = 1; k <= nl; ++k) spec.heights.push_back(between(0.3, 4.0));
+  for (int k = 1; k <= nl; ++k) shape.heights.push_back(between(0.3, 4.0));
   std::vector<double> thickness;
   for (int i = 1; i <= ns; ++i) thickness.push_back(between(0.2, 5.0));
-  spec.surface_thickness = [&](int i) { return thickness[i - 1]; };
-  TransportGrid g(spec);
+  shape.surface_thickness = [&](int i) { return thickness[i - 1]; };
+  TransportGrid g(shape);
   kv::ModelState& s = g.state();
   for (int n = 0; n < 6; ++n)
     s.INTERNAL_BARRIER_CELL(std::uniform_int_distribution<int>(kt, nl - 1)(random),

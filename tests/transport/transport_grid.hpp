@@ -24,7 +24,7 @@ namespace kvtest {
 
 enum class Scheme { upwind, third_order, ultimate };
 
-struct ChannelSpec {
+struct ChannelShape {
   int segments = 8;
   int layers = 6;
   int kt = 2;
@@ -43,12 +43,12 @@ struct ChannelSpec {
 
 class TransportGrid {
  public:
-  explicit TransportGrid(const ChannelSpec& spec)
-      : spec_(spec), run_(sized_run({.segments = spec.segments, .layers = spec.layers})) {
+  explicit TransportGrid(const ChannelShape& shape)
+      : shape_(shape), run_(sized_run({.segments = shape.segments, .layers = shape.layers})) {
     kv::ModelState& s = run_->state;
-    const int ns = spec.segments, nl = spec.layers, kt = spec.kt;
+    const int ns = shape.segments, nl = shape.layers, kt = shape.kt;
     auto pick = [](const auto& v, int n, auto fallback) { return v.empty() ? fallback : v[n - 1]; };
-    auto B = [&](int k, int i) { return spec.width ? spec.width(k, i) : 10.0; };
+    auto B = [&](int k, int i) { return shape.width ? shape.width(k, i) : 10.0; };
 
     s.KT(1) = kt;
     s.WB_FIRST_BRANCH(1) = 1;
@@ -56,17 +56,17 @@ class TransportGrid {
     s.BR_UPSTREAM_SEGMENT(1) = 2;
     s.BR_DOWNSTREAM_SEGMENT(1) = ns - 1;
     s.CUS(1) = 2;
-    s.UPWIND_SCHEME(1) = spec.scheme == Scheme::upwind;
-    s.ULTIMATE_LIMITER(1) = spec.scheme == Scheme::ultimate;
-    s.VERTICAL_TRANSPORT_IMPLICITNESS(1) = spec.implicitness;
-    for (int k = 1; k <= nl; ++k) s.LAYER_HEIGHT(k, 1) = pick(spec.heights, k, 1.0);
+    s.UPWIND_SCHEME(1) = shape.scheme == Scheme::upwind;
+    s.ULTIMATE_LIMITER(1) = shape.scheme == Scheme::ultimate;
+    s.VERTICAL_TRANSPORT_IMPLICITNESS(1) = shape.implicitness;
+    for (int k = 1; k <= nl; ++k) s.LAYER_HEIGHT(k, 1) = pick(shape.heights, k, 1.0);
     for (int k = 1; k <= nl - 1; ++k)
       s.LAYER_CENTRE_SPACING(k, 1) = 0.5 * (s.LAYER_HEIGHT(k, 1) + s.LAYER_HEIGHT(k + 1, 1));
     for (int i = 1; i <= ns; ++i) {
-      s.BOTTOM_LAYER(i) = pick(spec.bottom, i, nl - 1);
-      s.SEGMENT_LENGTH(i) = pick(spec.lengths, i, 100.0);
+      s.BOTTOM_LAYER(i) = pick(shape.bottom, i, nl - 1);
+      s.SEGMENT_LENGTH(i) = pick(shape.lengths, i, 100.0);
       s.SEGMENT_SKIP_FLAG(i) = s.BOTTOM_LAYER(i) == kt;
-      const double hs = spec.surface_thickness ? spec.surface_thickness(i) : s.LAYER_HEIGHT(kt, 1);
+      const double hs = shape.surface_thickness ? shape.surface_thickness(i) : s.LAYER_HEIGHT(kt, 1);
       s.SURFACE_LAYER_THICKNESS(i) = hs;
       s.SEGMENT_WORK_B(i) = 0.5 * (hs + s.LAYER_HEIGHT(kt + 1, 1));
       s.SEGMENT_WORK_D(i) = B(kt, i) * hs;
@@ -87,21 +87,21 @@ class TransportGrid {
     s.SURFACE_LAYER = kt;
     s.BRANCH_FIRST_SEGMENT = 2;
     s.BRANCH_LAST_SEGMENT = ns - 1;
-    s.DLT = spec.dlt;
+    s.DLT = shape.dlt;
   }
 
   kv::Run& run() { return *run_; }
   kv::ModelState& state() { return run_->state; }
   kv::transport::TransportArrays& arrays() { return kv::transport::transport_arrays(*run_); }
   int first() const { return 2; }
-  int last() const { return spec_.segments - 1; }
-  int kt() const { return spec_.kt; }
+  int last() const { return shape_.segments - 1; }
+  int kt() const { return shape_.kt; }
   int bottom(int i) const { return run_->state.BOTTOM_LAYER(i); }
 
   // The area of horizontal face (k, i) as the update uses it.
   double face_area(int k, int i) const {
     const kv::ModelState& s = run_->state;
-    return k == spec_.kt ? s.SEGMENT_WORK_F(i) : s.CELL_FACE_AREA(k, i);
+    return k == shape_.kt ? s.SEGMENT_WORK_F(i) : s.CELL_FACE_AREA(k, i);
   }
 
   // Velocities from a streamfunction psi(k, i) given at the lower end of the
@@ -112,9 +112,9 @@ class TransportGrid {
   // test to put into the sources: the update takes no flux through them.
   void set_flow(const std::function<double(int k, int i)>& psi) {
     kv::ModelState& s = run_->state;
-    const int kt = spec_.kt;
+    const int kt = shape_.kt;
     for (int i = first() - 1; i <= last(); ++i)
-      for (int k = kt; k <= spec_.layers - 1; ++k)
+      for (int k = kt; k <= shape_.layers - 1; ++k)
         s.HORIZONTAL_VELOCITY(k, i) = (psi(k, i) - psi(k - 1, i)) / face_area(k, i);
     for (int i = first(); i <= last(); ++i)
       for (int k = kt; k <= bottom(i) - 1; ++k)
@@ -129,11 +129,11 @@ class TransportGrid {
     kv::transport::temperature_pass(*run_);
     kv::ModelState& s = run_->state;
     for (int i = first(); i <= last(); ++i)
-      for (int k = spec_.kt; k <= bottom(i); ++k) s.TEMPERATURE(k, i) = s.T2(k, i);
+      for (int k = shape_.kt; k <= bottom(i); ++k) s.TEMPERATURE(k, i) = s.T2(k, i);
   }
 
  private:
-  ChannelSpec spec_;
+  ChannelShape shape_;
   std::unique_ptr<kv::Run> run_;
 };
 

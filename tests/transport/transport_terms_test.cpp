@@ -18,7 +18,7 @@
 namespace {
 
 using kv::ModelState;
-using kvtest::ChannelSpec;
+using kvtest::ChannelShape;
 using kvtest::Scheme;
 using kvtest::TransportGrid;
 
@@ -48,7 +48,7 @@ TEST(Transport, ALinearProfileMovesByUDtPerStep) {
   // in 3 steps the cells 9 .. 34 do not feel them.
   for (Scheme scheme : {Scheme::third_order, Scheme::ultimate}) {
     SCOPED_TRACE(name(scheme));
-    TransportGrid g(ChannelSpec{.segments = 40, .layers = 5, .scheme = scheme, .dlt = 60.0});
+    TransportGrid g(ChannelShape{.segments = 40, .layers = 5, .scheme = scheme, .dlt = 60.0});
     ModelState& s = g.state();
     auto profile = [](double x) { return 10.0 + 0.01 * x; };  // deg C, x in m
     for (int i = 1; i <= 40; ++i)
@@ -71,13 +71,13 @@ TEST(Transport, ALinearProfileMovesByUDtPerStep) {
 // layers), with a random circulation laid over it.
 TransportGrid through_flow_channel(Scheme scheme, std::mt19937& random) {
   auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-  ChannelSpec spec{.segments = 12, .layers = 8, .scheme = scheme, .implicitness = 0.0,
+  ChannelShape shape{.segments = 12, .layers = 8, .scheme = scheme, .implicitness = 0.0,
                    .bottom = {5, 5, 5, 6, 7, 7, 4, 6, 7, 7, 5, 5},
                    .lengths = {}, .heights = {1, 1, 1.5, 1, 2, 1, 1.5, 1}};
-  for (int i = 1; i <= 12; ++i) spec.lengths.push_back(between(60, 140));
-  spec.width = [](int k, int i) { return 8.0 + 0.5 * k + 0.3 * i; };
-  spec.surface_thickness = [](int i) { return 0.6 + 0.05 * i; };
-  TransportGrid g(spec);
+  for (int i = 1; i <= 12; ++i) shape.lengths.push_back(between(60, 140));
+  shape.width = [](int k, int i) { return 8.0 + 0.5 * k + 0.3 * i; };
+  shape.surface_thickness = [](int i) { return 0.6 + 0.05 * i; };
+  TransportGrid g(shape);
   const double q = 2.0;
   std::vector<std::vector<double>> psi(9, std::vector<double>(12, 0.0));
   for (int i = 1; i <= 11; ++i) {
@@ -148,7 +148,7 @@ TEST(Transport, UltimateKeepsAOneDimensionalFrontWithinItsBounds) {
   // Courant numbers 0.5 and 0.9 every value stays within [10, 20].
   for (double courant : {0.5, 0.9}) {
     SCOPED_TRACE(testing::Message() << "Courant number " << courant);
-    TransportGrid g(ChannelSpec{.segments = 40, .layers = 5, .scheme = Scheme::ultimate, .dlt = courant * 200.0});
+    TransportGrid g(ChannelShape{.segments = 40, .layers = 5, .scheme = Scheme::ultimate, .dlt = courant * 200.0});
     ModelState& s = g.state();
     for (int i = 1; i <= 40; ++i)
       for (int k = 2; k <= 4; ++k) {
@@ -179,18 +179,18 @@ TEST(Transport, AUniformFieldStaysUniformUnderADivergenceFreeFlow) {
       SCOPED_TRACE(testing::Message() << name(scheme) << ", implicitness " << theta);
       std::mt19937 random(11);
       auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-      ChannelSpec spec{.segments = 12, .layers = 9, .kt = 3, .scheme = scheme, .implicitness = theta, .dlt = 120.0,
+      ChannelShape shape{.segments = 12, .layers = 9, .kt = 3, .scheme = scheme, .implicitness = theta, .dlt = 120.0,
                        .bottom = {6, 6, 4, 7, 8, 8, 5, 7, 8, 6, 6, 6}};
       std::vector<double> width(9 * 13), thickness(13);
       for (int i = 1; i <= 12; ++i) {
-        spec.lengths.push_back(between(40, 160));
+        shape.lengths.push_back(between(40, 160));
         thickness[i] = between(0.3, 1.8);
         for (int k = 1; k <= 9; ++k) width[9 * i + k - 1] = between(4, 30);
       }
-      for (int k = 1; k <= 9; ++k) spec.heights.push_back(between(0.5, 2.0));
-      spec.width = [&](int k, int i) { return width[9 * i + k - 1]; };
-      spec.surface_thickness = [&](int i) { return thickness[i]; };
-      TransportGrid g(spec);
+      for (int k = 1; k <= 9; ++k) shape.heights.push_back(between(0.5, 2.0));
+      shape.width = [&](int k, int i) { return width[9 * i + k - 1]; };
+      shape.surface_thickness = [&](int i) { return thickness[i]; };
+      TransportGrid g(shape);
       ModelState& s = g.state();
       g.state().INTERNAL_BARRIER_CELL(4, 6) = true;
       kv::interpolation_multipliers(g.run());
@@ -222,7 +222,7 @@ TEST(Transport, ACellTheSchemeReplacesIsNeverRead) {
     SCOPED_TRACE(name(scheme));
     std::mt19937 random(5);
     auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-    TransportGrid g(ChannelSpec{.segments = 8, .layers = 8, .scheme = scheme, .implicitness = 0.5,
+    TransportGrid g(ChannelShape{.segments = 8, .layers = 8, .scheme = scheme, .implicitness = 0.5,
                                 .bottom = {3, 3, 5, 6, 6, 6, 6, 6}});
     ModelState& s = g.state();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -257,7 +257,7 @@ TEST(Transport, TheFacesNearTheSurfaceTakeTheColumnsSurfaceThickness) {
   // - Upward flow at the surface face of segment 3, w = -1e-3 m/s: B = 0.5,
   //   A = C = 1, spacing 0.75, c = -0.5, t = -0.25; CD = 1.3125, -0.75, 1.75;
   //   GN = -1, -0.625, -0.125; linear 1/3 (upwind), 2/3 (downwind, slot 1).
-  TransportGrid g(ChannelSpec{.segments = 4, .layers = 6, .scheme = Scheme::third_order, .dlt = 375.0,
+  TransportGrid g(ChannelShape{.segments = 4, .layers = 6, .scheme = Scheme::third_order, .dlt = 375.0,
                               .surface_thickness = [](int) { return 0.5; }});
   ModelState& s = g.state();
   s.VERTICAL_VELOCITY(2, 2) = 1e-3;
@@ -289,7 +289,7 @@ TEST(Transport, SurfaceFacesDoNotDependOnAnEarlierSurfaceLayer) {
   // surface in layer 2 from the start (upward flow, so that layer 3 is the
   // upwind cell of the face below it).
   auto vertical_fluxes = [](bool surface_lower_first) {
-    TransportGrid g(ChannelSpec{.segments = 5, .layers = 8, .kt = 2, .scheme = Scheme::ultimate,
+    TransportGrid g(ChannelShape{.segments = 5, .layers = 8, .kt = 2, .scheme = Scheme::ultimate,
                                 .heights = {1, 1.2, 0.8, 1.5, 1, 2, 1, 1},
                                 .surface_thickness = [](int i) { return 0.4 + 0.1 * i; }});
     ModelState& s = g.state();

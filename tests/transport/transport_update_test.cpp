@@ -15,7 +15,7 @@
 namespace {
 
 using kv::ModelState;
-using kvtest::ChannelSpec;
+using kvtest::ChannelShape;
 using kvtest::Scheme;
 using kvtest::TransportGrid;
 
@@ -48,7 +48,7 @@ TEST(VerticalSolve, ACosineModeDecaysByItsEigenvalue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int n = c.layers, kt = 2, kb = kt + n - 1;
-    TransportGrid g(ChannelSpec{.segments = 3, .layers = n + 2, .kt = kt, .scheme = Scheme::third_order,
+    TransportGrid g(ChannelShape{.segments = 3, .layers = n + 2, .kt = kt, .scheme = Scheme::third_order,
                                 .dlt = 500.0, .bottom = std::vector<int>(3, kb),
                                 .heights = std::vector<double>(n + 2, 2.0)});
     ModelState& s = g.state();
@@ -75,7 +75,7 @@ TEST(TransportPasses, AConstituentPassReusesTheTemperatureSystemAndAddsItsKineti
   // kinetic rate is not read.
   std::mt19937 random(3);
   auto between = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-  TransportGrid g(ChannelSpec{.segments = 9, .layers = 7, .scheme = Scheme::ultimate, .implicitness = 0.0,
+  TransportGrid g(ChannelShape{.segments = 9, .layers = 7, .scheme = Scheme::ultimate, .implicitness = 0.0,
                               .bottom = {5, 5, 3, 6, 6, 4, 2, 6, 6}});
   ModelState& s = g.state();
   std::vector<std::vector<double>> psi(8, std::vector<double>(9, 0.0));
