@@ -48,11 +48,7 @@ void constituent_transport(Run& run) {
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
       s.set_branch_position(jw, jb);
-      for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
-        const integer jc = s.ACTIVE_CONSTITUENT_LIST(n);
-        s.CONSTITUENT_INDEX = jc;
-        transport::constituent_pass(run, jc);
-      }
+      transport::constituent_passes(run);
     }
 }
 

@@ -11,20 +11,23 @@
 // and step, in the temperature pass: the stencil and weights of every face and
 // the vertical system with the forward elimination of its diagonal. Every
 // quantity then only forms its fluxes and its explicit update, and eliminates
-// and substitutes its own right-hand side in place. A pass of one quantity
-// over one branch reads the quantity through the four argument views, which
-// the caller points before the pass (no allocation).
+// and substitutes its own right-hand side in place, a column at a time down
+// the branch. The constituents of a branch go down it together, every active
+// constituent at each segment, so that the weights and the system of a column
+// are read from memory once for all of them.
 //
 // Units: the quantity in its own unit (deg C, g/m^3); fluxes per face area in
-// that unit times m/s; the source or sink view in that unit times m^3/s; the
+// that unit times m/s; the source or sink in that unit times m^3/s; the
 // kinetic rate in that unit per second; lengths in m, velocities in m/s,
 // diffusivities in m^2/s, the step DLT in s.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "run/run.hpp"
 #include "state/types.hpp"
+#include "transport/columns.hpp"
 
 namespace kv::transport {
 
@@ -42,13 +45,17 @@ enum class Stencil : std::uint8_t {
   decreasing_barrier,  // i, i, i: barrier in cell i
 };
 
-struct TransportArrays final : FamilyData {
-  // ---- argument views (layer, segment), pointed by the caller per pass ----
-  ArrayRef<real, 2> TRANSPORT_OLD_VALUE_VIEW;     // quantity at the old level, read
-  ArrayRef<real, 2> TRANSPORT_NEW_VALUE_VIEW;     // quantity at the new level, written
-  ArrayRef<real, 2> TRANSPORT_SOURCE_SINK_VIEW;   // source or sink of each cell, quantity x m^3/s
-  ArrayRef<real, 2> TRANSPORT_KINETIC_RATE_VIEW;  // kinetic rate, quantity/s; empty in the temperature pass
+// The columns of one quantity at segment i. `cells` holds the old values of
+// segments i-1 .. i+2 as one stretch of storage: layer k of segment i+o is
+// cells[k + (1 + o) x layers]. flux_in and flux_out are the horizontal fluxes
+// across faces i-1 and i, vertical the vertical advective fluxes of segment
+// i; kinetic, the kinetic rate, is read only when kinetic_term is set.
+struct QuantityColumns {
+  Column<real> cells, old_value, new_value, source, kinetic, flux_in, flux_out, vertical;
+  bool kinetic_term = false;
+};
 
+struct TransportArrays final : FamilyData {
   // ---- start-up multipliers of the face interpolation ----
   // Limiter: ratio of neighbouring centre spacings and curvature weights of
   // cells i-1, i, i+1 (segment), and the same down a column (layer, waterbody).
@@ -92,6 +99,14 @@ struct TransportArrays final : FamilyData {
   // Minus the vertical velocity times the face value at the bottom face of
   // each cell, positive upward, quantity x m/s (layer, segment).
   Array<real, 2> VERTICAL_ADVECTIVE_FLUX;
+  // The constituent passes: the horizontal fluxes of each constituent but
+  // the last across the faces i-1 and i of the current segment i (layer,
+  // face parity, constituent) and its vertical advective fluxes (layer,
+  // constituent), g/m^2/s; and the columns of every active constituent at
+  // segment i, sized at start-up.
+  Array<real, 3> CONSTITUENT_FACE_FLUX;
+  Array<real, 2> CONSTITUENT_VERTICAL_FLUX;
+  std::vector<QuantityColumns> CONSTITUENT_COLUMNS;
 
   // ---- the joins' temperature sources ----
   // At the upstream (downstream) end of the current branch when it takes its
@@ -107,13 +122,6 @@ struct TransportArrays final : FamilyData {
 // The run's transport arrays; a std::logic_error before allocate_transport_arrays.
 TransportArrays& transport_arrays(Run& run);
 
-// Points the argument views: at TEMPERATURE, T2 and TEMPERATURE_SOURCE_SINK
-// with no kinetic rate; or at constituent jc's slices of
-// CONSTITUENT_CONC_UNCLIPPED, CONSTITUENT_CONC_NEW,
-// CONSTITUENT_BOUNDARY_SOURCE_SINK and CONSTITUENT_SS.
-void point_views_at_temperature(Run& run);
-void point_views_at_constituent(Run& run, Index jc);
-
 // The entries. Each works on the current branch: WATERBODY_INDEX,
 // SURFACE_LAYER (the waterbody's KT), BRANCH_FIRST_SEGMENT (its current
 // upstream segment), BRANCH_LAST_SEGMENT (its downstream segment) and DLT,
@@ -126,20 +134,22 @@ void point_views_at_constituent(Run& run, Index jc);
 void horizontal_transport_weights(Run& run);
 void vertical_transport_weights(Run& run);
 void vertical_implicit_coefficients(Run& run);
-// Per quantity, in this order: the horizontal fluxes (HORIZONTAL_TRANSPORT_FLUX)
-// and vertical advective fluxes of the old values, the explicit new values,
-// then the implicit vertical solve of every column with more than one active
-// cell and its skip flag clear. The kinetic rate is added when the kinetic
-// view is pointed (a constituent pass) and CONSTITUENTS_ON is set.
-void horizontal_transport_terms(Run& run);
-void vertical_transport_terms(Run& run);
-void explicit_transport_update(Run& run);
-void tridiagonal_solve(Run& run);
 
-// The two passes of a branch, views pointed and entries called in order: the
-// temperature pass (weights and vertical system first), then, after the
-// kinetics, the pass of constituent jc, which reuses them.
+// The two passes of a branch. Both go down the branch a segment at a time:
+// the horizontal flux across its downstream face (HORIZONTAL_TRANSPORT_FLUX,
+// but at the branch's last segment) and its vertical advective fluxes, of the
+// old values; its explicit new values; then the implicit vertical solve of
+// every column with more than one active cell and its skip flag clear. The
+// temperature pass (TEMPERATURE, TEMPERATURE_SOURCE_SINK into T2) forms the
+// weights and the vertical system first; then, after the kinetics, the
+// constituent passes reuse them, every active constituent in list order at
+// each segment (CONSTITUENT_CONC_UNCLIPPED, CONSTITUENT_BOUNDARY_SOURCE_SINK
+// into CONSTITUENT_CONC_NEW), with its kinetic rate CONSTITUENT_SS when
+// CONSTITUENTS_ON is set. Each value is the one a pass of the whole branch
+// per constituent gives, and so are HORIZONTAL_TRANSPORT_FLUX,
+// VERTICAL_ADVECTIVE_FLUX and CONSTITUENT_INDEX, which they leave at the last
+// constituent's.
 void temperature_pass(Run& run);
-void constituent_pass(Run& run, Index jc);
+void constituent_passes(Run& run);
 
 }  // namespace kv::transport

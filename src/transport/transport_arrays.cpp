@@ -2,8 +2,8 @@
 // (an extent below 0 counts as 0) with every value 0, and
 // HORIZONTAL_TRANSPORT_FLUX of the state cleared, so that the faces before the
 // first and after the last active segment of a branch, which no pass writes,
-// hold a zero flux. The argument views are pointed here per pass; pointing a
-// view copies a pointer and two extents and allocates nothing.
+// hold a zero flux.
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +43,11 @@ void allocate_transport_arrays(Run& run) {
                   &t->GRADIENT_NUMERATOR_V_1, &t->GRADIENT_NUMERATOR_V_2, &t->GRADIENT_NUMERATOR_V_3})
     a->resize(nl, 2, nw);
 
+  const Index nc = std::max<Index>(s.CONSTITUENT_COUNT, 0);
+  t->CONSTITUENT_FACE_FLUX.resize(nl, 2, nc);
+  t->CONSTITUENT_VERTICAL_FLUX.resize(nl, nc);
+  t->CONSTITUENT_COLUMNS.resize(static_cast<std::size_t>(nc));
+
   s.HORIZONTAL_TRANSPORT_FLUX.fill(0.0);
   run.transport = std::move(t);
 }
@@ -52,24 +57,6 @@ namespace transport {
 TransportArrays& transport_arrays(Run& run) {
   if (!run.transport) throw std::logic_error("the transport arrays of this run have not been allocated");
   return static_cast<TransportArrays&>(*run.transport);
-}
-
-void point_views_at_temperature(Run& run) {
-  ModelState& s = run.state;
-  TransportArrays& t = transport_arrays(run);
-  t.TRANSPORT_OLD_VALUE_VIEW = s.TEMPERATURE;
-  t.TRANSPORT_NEW_VALUE_VIEW = s.T2;
-  t.TRANSPORT_SOURCE_SINK_VIEW = s.TEMPERATURE_SOURCE_SINK;
-  t.TRANSPORT_KINETIC_RATE_VIEW = {};
-}
-
-void point_views_at_constituent(Run& run, Index jc) {
-  ModelState& s = run.state;
-  TransportArrays& t = transport_arrays(run);
-  t.TRANSPORT_OLD_VALUE_VIEW = s.CONSTITUENT_CONC_UNCLIPPED.plane(jc);
-  t.TRANSPORT_NEW_VALUE_VIEW = s.CONSTITUENT_CONC_NEW.plane(jc);
-  t.TRANSPORT_SOURCE_SINK_VIEW = s.CONSTITUENT_BOUNDARY_SOURCE_SINK.plane(jc);
-  t.TRANSPORT_KINETIC_RATE_VIEW = s.CONSTITUENT_SS.plane(jc);
 }
 
 }  // namespace transport

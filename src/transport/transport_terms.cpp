@@ -11,8 +11,8 @@
 // bounded by the ULTIMATE limiter when the scheme is "ULTIMATE". The weights
 // of the stencil cells depend on the velocities, diffusivities, geometry and
 // the step only, so they are formed once per branch and step (the *_weights
-// entries) and every quantity sums its own values with them (the *_terms
-// entries). Stencil cells are tested before they are read: a cell that the
+// entries) and every quantity sums its own values with them, a face or a
+// column at a time (face_fluxes, vertical_fluxes). Stencil cells are tested before they are read: a cell that the
 // scheme replaces (a missing upwind neighbour, a cell above the surface or
 // below the bottom, a barrier) is never read.
 //
@@ -20,15 +20,13 @@
 // TRANSPORT_VERTICAL_DIFFUSIVITY_CAPPED (m^2/s), BOTTOM_LAYER,
 // INTERNAL_BARRIER_CELL, SEGMENT_LENGTH_DERIVED_A, LAYER_HEIGHT,
 // LAYER_CENTRE_SPACING, SURFACE_LAYER_THICKNESS, SEGMENT_WORK_B (m), the
-// scheme flags, DLT (s) and the old-value view; writes the weight arrays and
-// the two flux arrays. The start-up multipliers are only read: a column's
+// scheme flags, DLT (s) and the quantities' old values; writes the weight
+// arrays and the quantities' flux columns. The start-up multipliers are only read: a column's
 // surface faces take multipliers of its own surface thickness, formed here.
 #include <algorithm>
 #include <cmath>
 
-#include "transport/columns.hpp"
-#include "transport/face_multipliers.hpp"
-#include "transport/transport.hpp"
+#include "transport/transport_columns.hpp"
 
 namespace kv::transport {
 
@@ -125,12 +123,6 @@ struct WeightColumns {
 WeightColumns weight_columns(const Array<real, 2>& w1, const Array<real, 2>& w2, const Array<real, 2>& w3, Index i) {
   return {{column(w1, i), column(w2, i), column(w3, i)}};
 }
-
-// The start-up curvature weights of the cells of a waterbody (limiter).
-struct CurvatureColumns {
-  Column<real> ratio, previous, centre, next, inverse_ratio;
-  CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k], inverse_ratio[k]}; }
-};
 
 }  // namespace
 
@@ -263,117 +255,165 @@ void vertical_transport_weights(Run& run) {
   }
 }
 
-void horizontal_transport_terms(Run& run) {
-  ModelState& s = run.state;
-  TransportArrays& t = transport_arrays(run);
-  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
-  const Index first = s.BRANCH_FIRST_SEGMENT, last = s.BRANCH_LAST_SEGMENT;
-  const ArrayRef<real, 2> phi = t.TRANSPORT_OLD_VALUE_VIEW;
-  const auto& kb = s.BOTTOM_LAYER;
-  const real dlt = s.DLT;
-  const bool upwind = s.UPWIND_SCHEME(jw), limited = s.ULTIMATE_LIMITER(jw);
+void set_scheme_column(SchemeColumn& c, const ModelState& s, Index i) {
+  const Index jw = s.WATERBODY_INDEX;
+  c.layers = s.LAYER_COUNT;
+  c.kt = s.SURFACE_LAYER;
+  c.kb = s.BOTTOM_LAYER(i);
+  c.upwind = s.UPWIND_SCHEME(jw);
+  c.limited = s.ULTIMATE_LIMITER(jw);
+}
 
-  for (Index i = first; i <= last - 1; ++i) {
-    const auto flux = column(s.HORIZONTAL_TRANSPORT_FLUX, i);
-    // The cells i-1 .. i+2 that a face's stencil may take.
-    const Column<real> cells[4] = {column(phi, i - 1), column(phi, i), column(phi, i + 1), column(phi, i + 2)};
-    if (upwind) {
-      const auto this_cell = column(t.FACE_FLUX_WEIGHT_H_1, i);
-      const auto next_cell = column(t.FACE_FLUX_WEIGHT_H_2, i);
-      for (Index k = kt; k <= kb(i); ++k) flux[k] = this_cell[k] * cells[1][k] + next_cell[k] * cells[2][k];
-      continue;
+FaceColumn face_column(const ModelState& s, const TransportArrays& t, Index i) {
+  FaceColumn f;
+  set_scheme_column(f, s, i);
+  if (f.upwind) {
+    f.weight[0] = column(t.FACE_FLUX_WEIGHT_H_1, i);
+    f.weight[1] = column(t.FACE_FLUX_WEIGHT_H_2, i);
+    return f;
+  }
+  f.stencil = column(t.HORIZONTAL_STENCIL, i);
+  if (!f.limited) {
+    f.weight[0] = column(t.FACE_FLUX_WEIGHT_H_1, i);
+    f.weight[1] = column(t.FACE_FLUX_WEIGHT_H_2, i);
+    f.weight[2] = column(t.FACE_FLUX_WEIGHT_H_3, i);
+    return f;
+  }
+  f.weight[0] = column(t.FACE_DIFFUSION_WEIGHT_1, i);
+  f.weight[1] = column(t.FACE_DIFFUSION_WEIGHT_2, i);
+  f.weight[2] = column(t.FACE_DIFFUSION_WEIGHT_3, i);
+  f.value_weight[0] = column(t.FACE_VALUE_WEIGHT_H_1, i);
+  f.value_weight[1] = column(t.FACE_VALUE_WEIGHT_H_2, i);
+  f.value_weight[2] = column(t.FACE_VALUE_WEIGHT_H_3, i);
+  f.u = column(s.HORIZONTAL_VELOCITY, i);
+  f.dlt = s.DLT;
+  f.inverse_spacing = 1.0 / s.SEGMENT_LENGTH_DERIVED_A(i);
+  for (int n = 0; n < 2; ++n) {
+    const Index cell = i + n;
+    f.upwind_cell[n] = {t.SPACING_RATIO_H(cell), t.CURVATURE_WEIGHT_H_PREVIOUS(cell), t.CURVATURE_WEIGHT_H_CENTRE(cell),
+                        t.CURVATURE_WEIGHT_H_NEXT(cell), 1.0 / t.SPACING_RATIO_H(cell)};
+  }
+  return f;
+}
+
+void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n) {
+  const Index kt = f.kt, kb = f.kb, nl = f.layers;
+  if (f.upwind) {
+    for (int j = 0; j < n; ++j) {
+      const Column<real>&cells = q[j].cells, &flux = q[j].flux_out;
+      for (Index k = kt; k <= kb; ++k) flux[k] = f.weight[0][k] * cells[k + nl] + f.weight[1][k] * cells[k + 2 * nl];
     }
-    const auto stencil = column(t.HORIZONTAL_STENCIL, i);
-    if (!limited) {
-      const WeightColumns ffw =
-          weight_columns(t.FACE_FLUX_WEIGHT_H_1, t.FACE_FLUX_WEIGHT_H_2, t.FACE_FLUX_WEIGHT_H_3, i);
-      for (Index k = kt; k <= kb(i); ++k) {
-        const int* offset = kSlotOffset[static_cast<int>(stencil[k])];
-        flux[k] = ffw.slot[0][k] * cells[1 + offset[0]][k] + ffw.slot[1][k] * cells[1 + offset[1]][k] +
-                  ffw.slot[2][k] * cells[1 + offset[2]][k];
+    return;
+  }
+  // Per layer the stencil and the weights, then every quantity in turn.
+  for (Index k = kt; k <= kb; ++k) {
+    const Stencil code = f.stencil[k];
+    const int* offset = kSlotOffset[static_cast<int>(code)];
+    const Index at1 = k + (1 + offset[0]) * nl, at2 = k + (1 + offset[1]) * nl, at3 = k + (1 + offset[2]) * nl;
+    const real w1 = f.weight[0][k], w2 = f.weight[1][k], w3 = f.weight[2][k];
+    if (!f.limited) {
+      for (int j = 0; j < n; ++j) {
+        const Column<real>& cells = q[j].cells;
+        q[j].flux_out[k] = w1 * cells[at1] + w2 * cells[at2] + w3 * cells[at3];
       }
       continue;
     }
-    const real inverse_spacing = 1.0 / s.SEGMENT_LENGTH_DERIVED_A(i);
-    const auto u = column(s.HORIZONTAL_VELOCITY, i);
-    const WeightColumns fdw =
-        weight_columns(t.FACE_DIFFUSION_WEIGHT_1, t.FACE_DIFFUSION_WEIGHT_2, t.FACE_DIFFUSION_WEIGHT_3, i);
-    const WeightColumns fvh =
-        weight_columns(t.FACE_VALUE_WEIGHT_H_1, t.FACE_VALUE_WEIGHT_H_2, t.FACE_VALUE_WEIGHT_H_3, i);
-    // The curvature weights of the upwind cell: segment i or i+1.
-    const CurvatureWeights upwind_cell[2] = {
-        {t.SPACING_RATIO_H(i), t.CURVATURE_WEIGHT_H_PREVIOUS(i), t.CURVATURE_WEIGHT_H_CENTRE(i),
-         t.CURVATURE_WEIGHT_H_NEXT(i), 1.0 / t.SPACING_RATIO_H(i)},
-        {t.SPACING_RATIO_H(i + 1), t.CURVATURE_WEIGHT_H_PREVIOUS(i + 1), t.CURVATURE_WEIGHT_H_CENTRE(i + 1),
-         t.CURVATURE_WEIGHT_H_NEXT(i + 1), 1.0 / t.SPACING_RATIO_H(i + 1)}};
-    for (Index k = kt; k <= kb(i); ++k) {
-      const Stencil code = stencil[k];
-      const int* offset = kSlotOffset[static_cast<int>(code)];
-      const real p1 = cells[1 + offset[0]][k], p2 = cells[1 + offset[1]][k], p3 = cells[1 + offset[2]][k];
-      const real uk = u[k];
-      const bool increasing = toward_increasing_index(code);
-      const real q = fvh.slot[0][k] * p1 + fvh.slot[1][k] * p2 + fvh.slot[2][k] * p3;
-      const real face =
-          ultimate_face_value(p1, p2, p3, q, dlt * uk * inverse_spacing, increasing, upwind_cell[increasing ? 0 : 1]);
-      flux[k] = fdw.slot[0][k] * p1 + fdw.slot[1][k] * p2 + fdw.slot[2][k] * p3 - uk * face;
+    const real uk = f.u[k];
+    const bool increasing = toward_increasing_index(code);
+    const real c = f.dlt * uk * f.inverse_spacing;
+    const CurvatureWeights& cw = f.upwind_cell[increasing ? 0 : 1];
+    const real v1 = f.value_weight[0][k], v2 = f.value_weight[1][k], v3 = f.value_weight[2][k];
+    for (int j = 0; j < n; ++j) {
+      const Column<real>& cells = q[j].cells;
+      const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
+      const real face = ultimate_face_value(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, c, increasing, cw);
+      q[j].flux_out[k] = w1 * p1 + w2 * p2 + w3 * p3 - uk * face;
     }
   }
 }
 
-void vertical_transport_terms(Run& run) {
-  const ModelState& s = run.state;
-  TransportArrays& t = transport_arrays(run);
-  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER;
-  const ArrayRef<real, 2> phi_all = t.TRANSPORT_OLD_VALUE_VIEW;
-  const bool upwind = s.UPWIND_SCHEME(jw), limited = s.ULTIMATE_LIMITER(jw);
+VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, Index i) {
+  const Index jw = s.WATERBODY_INDEX;
+  VerticalColumn v;
+  set_scheme_column(v, s, i);
+  v.w = column(s.VERTICAL_VELOCITY, i);
+  if (v.upwind) return v;
+  v.value_weight[0] = column(t.FACE_VALUE_WEIGHT_V_1, i);
+  v.value_weight[1] = column(t.FACE_VALUE_WEIGHT_V_2, i);
+  v.value_weight[2] = column(t.FACE_VALUE_WEIGHT_V_3, i);
+  v.courant = column(t.VERTICAL_COURANT_NUMBER, i);
+  if (!v.limited) return v;
+  v.curvature = {column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
+                 column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw),
+                 column(t.SPACING_RATIO_INVERSE_V, jw)};
+  // The limiter's weights of the cell below the surface cell, the upwind
+  // cell of the face below the surface layer for upward flow and of the
+  // face below it for downward flow, take the column's surface spacing; the
+  // surface cell itself, upwind for downward flow, takes the uniform weights.
+  if (v.kb > v.kt)
+    v.below_surface =
+        curvature_weights(s.SEGMENT_WORK_B(i), s.LAYER_CENTRE_SPACING(v.kt + 1, jw), s.LAYER_HEIGHT(v.kt + 1, jw));
+  return v;
+}
 
-  const CurvatureColumns curvature{column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
-                                   column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw),
-                                   column(t.SPACING_RATIO_INVERSE_V, jw)};
+void prefetch_flux_inputs(const ModelState& s, const TransportArrays& t, Index i) {
+  const Index jw = s.WATERBODY_INDEX, nl = s.LAYER_COUNT;
+  if (s.UPWIND_SCHEME(jw)) {
+    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2}) prefetch_values(&(*a)(1, i), nl);
+    prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+    return;
+  }
+  prefetch_values(&t.HORIZONTAL_STENCIL(1, i), nl);
+  for (const auto* a : {&t.FACE_VALUE_WEIGHT_V_1, &t.FACE_VALUE_WEIGHT_V_2, &t.FACE_VALUE_WEIGHT_V_3})
+    prefetch_values(&(*a)(1, i), nl);
+  prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+  if (!s.ULTIMATE_LIMITER(jw)) {
+    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2, &t.FACE_FLUX_WEIGHT_H_3})
+      prefetch_values(&(*a)(1, i), nl);
+    return;
+  }
+  for (const auto* a : {&t.FACE_DIFFUSION_WEIGHT_1, &t.FACE_DIFFUSION_WEIGHT_2, &t.FACE_DIFFUSION_WEIGHT_3,
+                        &t.FACE_VALUE_WEIGHT_H_1, &t.FACE_VALUE_WEIGHT_H_2, &t.FACE_VALUE_WEIGHT_H_3,
+                        &t.VERTICAL_COURANT_NUMBER})
+    prefetch_values(&(*a)(1, i), nl);
+  prefetch_values(&s.HORIZONTAL_VELOCITY(1, i), nl);
+}
 
-  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
-    const Index kb = s.BOTTOM_LAYER(i);
-    const auto phi = column(phi_all, i);
-    const auto w = column(s.VERTICAL_VELOCITY, i);
-    const auto flux = column(t.VERTICAL_ADVECTIVE_FLUX, i);
-    if (upwind) {
-      for (Index k = kt; k <= kb - 1; ++k) flux[k] = -((w[k] >= 0.0 ? phi[k] : phi[k + 1]) * w[k]);
+void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
+  const Index kt = v.kt, kb = v.kb, nl = v.layers;
+  const Column<real>& w = v.w;
+  // The old values of segment i are at layer + nl in the quantity's cells.
+  if (v.upwind) {
+    for (int j = 0; j < n; ++j) {
+      const Column<real>&cells = q[j].cells, &flux = q[j].vertical;
+      for (Index k = kt; k <= kb - 1; ++k) flux[k] = -((w[k] >= 0.0 ? cells[k + nl] : cells[k + 1 + nl]) * w[k]);
+    }
+    return;
+  }
+  for (Index k = kt; k <= kb - 1; ++k) {
+    const real wk = w[k];
+    const bool increasing = wk >= 0.0;
+    // Above the surface and below the bottom the nearest active cell stands in.
+    const Index at1 = nl + (increasing ? (k <= kt + 1 ? kt : k - 1) : k);
+    const Index at2 = nl + (increasing ? k : k + 1);
+    const Index at3 = nl + (increasing || k == kb - 1 ? k + 1 : k + 2);
+    const real v1 = v.value_weight[0][k], v2 = v.value_weight[1][k], v3 = v.value_weight[2][k];
+    if (!v.limited) {
+      for (int j = 0; j < n; ++j) {
+        const Column<real>& cells = q[j].cells;
+        q[j].vertical[k] = -(wk * (v1 * cells[at1] + v2 * cells[at2] + v3 * cells[at3]));
+      }
       continue;
     }
-    const WeightColumns fvv =
-        weight_columns(t.FACE_VALUE_WEIGHT_V_1, t.FACE_VALUE_WEIGHT_V_2, t.FACE_VALUE_WEIGHT_V_3, i);
-    const auto courant = column(t.VERTICAL_COURANT_NUMBER, i);
-    // The limiter's weights of the cell below the surface cell, the upwind
-    // cell of the face below the surface layer for upward flow and of the
-    // face below it for downward flow, take the column's surface spacing; the
-    // surface cell itself, upwind for downward flow, takes the uniform weights.
-    const CurvatureWeights below_surface =
-        limited && kb > kt
-            ? curvature_weights(s.SEGMENT_WORK_B(i), s.LAYER_CENTRE_SPACING(kt + 1, jw), s.LAYER_HEIGHT(kt + 1, jw))
-            : CurvatureWeights{};
-    for (Index k = kt; k <= kb - 1; ++k) {
-      const bool increasing = w[k] >= 0.0;
-      // Above the surface and below the bottom the nearest active cell stands in.
-      real p1, p2, p3;
-      if (increasing) {
-        p1 = k <= kt + 1 ? phi[kt] : phi[k - 1];
-        p2 = phi[k];
-        p3 = phi[k + 1];
-      } else {
-        p1 = phi[k];
-        p2 = phi[k + 1];
-        p3 = k == kb - 1 ? phi[k + 1] : phi[k + 2];
-      }
-      const real q = fvv.slot[0][k] * p1 + fvv.slot[1][k] * p2 + fvv.slot[2][k] * p3;
-      if (!limited) {
-        flux[k] = -(w[k] * q);
-        continue;
-      }
-      const CurvatureWeights cw = increasing ? (k == kt       ? CurvatureWeights{}
-                                                : k == kt + 1 ? below_surface
-                                                              : curvature.at(k))
-                                             : (k == kt ? below_surface : curvature.at(k + 1));
-      flux[k] = -(ultimate_face_value(p1, p2, p3, q, courant[k], increasing, cw) * w[k]);
+    const CurvatureWeights cw = increasing ? (k == kt       ? CurvatureWeights{}
+                                              : k == kt + 1 ? v.below_surface
+                                                            : v.curvature.at(k))
+                                           : (k == kt ? v.below_surface : v.curvature.at(k + 1));
+    const real c = v.courant[k];
+    for (int j = 0; j < n; ++j) {
+      const Column<real>& cells = q[j].cells;
+      const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
+      q[j].vertical[k] = -(ultimate_face_value(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, c, increasing, cw) * wk);
     }
   }
 }
