@@ -72,21 +72,37 @@ void epiphyton_kinetics(Run& run, integer je) {
   const real loss_rate = s.EPIPHYTON_LOSS_RATE(je);
   const real half_biomass = s.EPIPHYTON_HALF_SAT_BIOMASS(je);
   const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
+  const real saturating_light = s.EPIPHYTON_SATURATING_LIGHT(je);
+  const real half_p = s.EPIPHYTON_HALF_SAT_P(je);
+  const real half_n = s.EPIPHYTON_HALF_SAT_N(je);
+  const real half_si = s.EPIPHYTON_HALF_SAT_SI(je);
+  const real p_fraction = s.EPIPHYTON_P_FRACTION(je);
+  const real n_fraction = s.EPIPHYTON_N_FRACTION(je);
+  // The group's views, taken once rather than looked up in every cell.
+  const ArrayRef<real, 2> light_limit = s.EPIPHYTON_LIGHT_LIMIT.plane(je);
+  const ArrayRef<real, 2> phosphorus_limit = s.EPIPHYTON_PHOSPHORUS_LIMIT.plane(je);
+  const ArrayRef<real, 2> nitrogen_limit = s.EPIPHYTON_NITROGEN_LIMIT.plane(je);
+  const ArrayRef<real, 2> silica_limit = s.EPIPHYTON_SILICA_LIMIT.plane(je);
+  const ArrayRef<real, 2> biomass_of = s.EPIPHYTON_BIOMASS.plane(je);
+  const ArrayRef<real, 2> growth_of = s.EPIPHYTON_CELL_GROWTH_RATE.plane(je);
+  const ArrayRef<real, 2> respiration_of = s.EPIPHYTON_CELL_RESPIRATION_RATE.plane(je);
+  const ArrayRef<real, 2> mortality_of = s.EPIPHYTON_CELL_MORTALITY_RATE.plane(je);
+  const ArrayRef<real, 2> excretion_of = s.EPIPHYTON_CELL_EXCRETION_RATE.plane(je);
+  const ArrayRef<real, 2> loss_of = s.EPIPHYTON_CELL_RATE_5.plane(je);
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
     const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
     // The light relative to saturation at the top of the cell.
-    real light_level = surface_light * s.SHADE(i) * (1.0 / s.EPIPHYTON_SATURATING_LIGHT(je));
+    ColumnLight light_level(surface_light * s.SHADE(i) * (1.0 / saturating_light));
     for (Index k = kt; k <= kb; ++k) {
       const bool surface = k == kt;
       const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
       const real light = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
-      s.EPIPHYTON_LIGHT_LIMIT(k, i, je) = light;
-      const NutrientLimits n =
-          nutrient_limits(s, k, i, s.EPIPHYTON_HALF_SAT_P(je), s.EPIPHYTON_HALF_SAT_N(je), s.EPIPHYTON_HALF_SAT_SI(je));
-      s.EPIPHYTON_PHOSPHORUS_LIMIT(k, i, je) = n.phosphorus;
-      s.EPIPHYTON_NITROGEN_LIMIT(k, i, je) = n.nitrogen;
-      s.EPIPHYTON_SILICA_LIMIT(k, i, je) = n.silica;
+      light_limit(k, i) = light;
+      const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
+      phosphorus_limit(k, i) = n.phosphorus;
+      nitrogen_limit(k, i) = n.nitrogen;
+      silica_limit(k, i) = n.silica;
       const real limit = std::min({n.silica, n.nitrogen, n.phosphorus, light});
 
       // Wetted perimeter (m): the bed ledge the cell exposes and both banks;
@@ -107,20 +123,19 @@ void epiphyton_kinetics(Run& run, integer je) {
         biomass = conc * area / perimeter;
         potential = growth_rate * mult(k, i) * limit * (1.0 - biomass / (biomass + half_biomass));
       }
-      s.EPIPHYTON_BIOMASS(k, i, je) = biomass;
+      biomass_of(k, i) = biomass;
 
       // Growth the step's phosphate and inorganic nitrogen can supply.
-      const real growth = std::min(
-          potential, nutrient_supply_cap(s, k, i, s.EPIPHYTON_P_FRACTION(je), s.EPIPHYTON_N_FRACTION(je), conc));
+      const real growth = std::min(potential, nutrient_supply_cap(s, k, i, p_fraction, n_fraction, conc));
       const real respiration = respiration_rate * mult(k, i) * s.OXYGEN_PRESENT_SWITCH(k, i);
       // Mortality rises above the base rate as the falling limb drops.
       const real mortality = mortality_rate * (1.0 + rising(k, i) - falling(k, i));
       const real excretion = std::min(growth, (1.0 - light) * excretion_rate * mult(k, i));
-      s.EPIPHYTON_CELL_GROWTH_RATE(k, i, je) = growth;
-      s.EPIPHYTON_CELL_RESPIRATION_RATE(k, i, je) = respiration;
-      s.EPIPHYTON_CELL_MORTALITY_RATE(k, i, je) = mortality;
-      s.EPIPHYTON_CELL_EXCRETION_RATE(k, i, je) = excretion;
-      s.EPIPHYTON_CELL_RATE_5(k, i, je) = loss_rate;
+      growth_of(k, i) = growth;
+      respiration_of(k, i) = respiration;
+      mortality_of(k, i) = mortality;
+      excretion_of(k, i) = excretion;
+      loss_of(k, i) = loss_rate;
 
       // The loss coefficient (m/s) over the wetted surface: the top width per
       // cross-sectional area in the surface cell, 1 / height below.

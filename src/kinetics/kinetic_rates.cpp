@@ -122,58 +122,79 @@ void phosphate_partition(ModelState& s, Index jw, Index kt, Index i) {
   }
 }
 
-// Step 4 for algal group ja in column i.
-void algae_column(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index i) {
-  const Index kb = s.BOTTOM_LAYER(i);
+// Step 4 for algal group ja over the columns first .. last. The group's
+// coefficients and views are taken once, not looked up again in every cell.
+void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index first, Index last) {
   const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
-  const real l0 =
-      (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / s.ALGAE_SATURATING_LIGHT(ja);
+  const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
+  const real saturating_light = s.ALGAE_SATURATING_LIGHT(ja);
   const real w = s.ALGAE_SETTLING_VELOCITY(ja);
+  const real half_p = s.ALGAE_HALF_SAT_P(ja);
+  const real half_n = s.ALGAE_HALF_SAT_N(ja);
+  const real half_si = s.ALGAE_HALF_SAT_SI(ja);
+  const real p_fraction = s.ALGAE_P_FRACTION(ja);
+  const real n_fraction = s.ALGAE_N_FRACTION(ja);
+  const real growth_rate = s.ALGAE_GROWTH_RATE(ja);
+  const real respiration_rate = s.ALGAE_RESPIRATION_RATE(ja);
+  const real mortality_rate = s.ALGAE_MORTALITY_RATE(ja);
+  const real excretion_rate = s.ALGAE_EXCRETION_RATE(ja);
   const ArrayRef<real, 2> a = s.ALGAE.plane(ja);
   const ArrayRef<real, 2>& b = s.WIDTH;
-  real light_level = l0;  // at the top of the cell
-  for (Index k = kt; k <= kb; ++k) {
-    // Extinction of the cell, 1/m: water and particulate organic matter, and
-    // the solids and algae unless the extinction comes from the input file.
-    real g = s.WATER_LIGHT_EXTINCTION(jw) + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i));
-    if (!extinction_from_file) {
-      real solids = 0.0;
-      for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
-      real algae = 0.0;
-      for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
-      g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
-    }
-    const real light = cell_light_limit(s, kt, k, i, g, light_level);
-    s.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
-    const NutrientLimits n =
-        nutrient_limits(s, k, i, s.ALGAE_HALF_SAT_P(ja), s.ALGAE_HALF_SAT_N(ja), s.ALGAE_HALF_SAT_SI(ja));
-    s.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = n.phosphorus;
-    s.ALGAL_NITROGEN_LIMIT(k, i, ja) = n.nitrogen;
-    s.ALGAL_SILICA_LIMIT(k, i, ja) = n.silica;
-    const real limit = std::min({n.silica, light, n.nitrogen, n.phosphorus});
+  const ArrayRef<real, 2> mult = f.ALGAL_TEMPERATURE_MULTIPLIER.plane(ja);
+  const ArrayRef<real, 2> rising = f.ALGAL_RISING_LIMB_MULTIPLIER.plane(ja);
+  const ArrayRef<real, 2> falling = f.ALGAL_FALLING_LIMB_MULTIPLIER.plane(ja);
+  const ArrayRef<real, 2> light_limit = s.ALGAL_LIGHT_LIMIT.plane(ja);
+  const ArrayRef<real, 2> phosphorus_limit = s.ALGAL_PHOSPHORUS_LIMIT.plane(ja);
+  const ArrayRef<real, 2> nitrogen_limit = s.ALGAL_NITROGEN_LIMIT.plane(ja);
+  const ArrayRef<real, 2> silica_limit = s.ALGAL_SILICA_LIMIT.plane(ja);
+  const ArrayRef<real, 2> growth_of = s.ALGAL_CELL_GROWTH_RATE.plane(ja);
+  const ArrayRef<real, 2> respiration_of = s.ALGAL_CELL_RESPIRATION_RATE.plane(ja);
+  const ArrayRef<real, 2> mortality_of = s.ALGAL_CELL_MORTALITY_RATE.plane(ja);
+  const ArrayRef<real, 2> excretion_of = s.ALGAL_CELL_EXCRETION_RATE.plane(ja);
+  const ArrayRef<real, 2> settling_of = s.ALGAL_CELL_SETTLING_RATE.plane(ja);
+  for (Index i = first; i <= last; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light);  // at the top of the cell
+    for (Index k = kt; k <= kb; ++k) {
+      // Extinction of the cell, 1/m: water and particulate organic matter, and
+      // the solids and algae unless the extinction comes from the input file.
+      real g = s.WATER_LIGHT_EXTINCTION(jw) + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i));
+      if (!extinction_from_file) {
+        real solids = 0.0;
+        for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
+        real algae = 0.0;
+        for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
+        g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
+      }
+      const real light = cell_light_limit(s, kt, k, i, g, light_level);
+      light_limit(k, i) = light;
+      const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
+      phosphorus_limit(k, i) = n.phosphorus;
+      nitrogen_limit(k, i) = n.nitrogen;
+      silica_limit(k, i) = n.silica;
+      const real limit = std::min({n.silica, light, n.nitrogen, n.phosphorus});
 
-    const real cap = nutrient_supply_cap(s, k, i, s.ALGAE_P_FRACTION(ja), s.ALGAE_N_FRACTION(ja), a(k, i));
-    const real mult = f.ALGAL_TEMPERATURE_MULTIPLIER(k, i, ja);
-    const real growth = std::min(mult * s.ALGAE_GROWTH_RATE(ja) * limit, cap);
-    s.ALGAL_CELL_GROWTH_RATE(k, i, ja) = growth;
-    s.ALGAL_CELL_RESPIRATION_RATE(k, i, ja) = mult * s.ALGAE_RESPIRATION_RATE(ja) * s.OXYGEN_PRESENT_SWITCH(k, i);
-    // Mortality rises above the base rate as the falling limb drops.
-    s.ALGAL_CELL_MORTALITY_RATE(k, i, ja) =
-        (f.ALGAL_RISING_LIMB_MULTIPLIER(k, i, ja) - f.ALGAL_FALLING_LIMB_MULTIPLIER(k, i, ja) + 1.0) *
-        s.ALGAE_MORTALITY_RATE(ja);
-    s.ALGAL_CELL_EXCRETION_RATE(k, i, ja) = std::min((1.0 - light) * s.ALGAE_EXCRETION_RATE(ja) * mult, growth);
+      const real cap = nutrient_supply_cap(s, k, i, p_fraction, n_fraction, a(k, i));
+      const real m = mult(k, i);
+      const real growth = std::min(m * growth_rate * limit, cap);
+      growth_of(k, i) = growth;
+      respiration_of(k, i) = m * respiration_rate * s.OXYGEN_PRESENT_SWITCH(k, i);
+      // Mortality rises above the base rate as the falling limb drops.
+      mortality_of(k, i) = (rising(k, i) - falling(k, i) + 1.0) * mortality_rate;
+      excretion_of(k, i) = std::min((1.0 - light) * excretion_rate * m, growth);
 
-    // Net settling; algae with w < 0 rise into the cell from the one below.
-    real settling = 0.0;
-    if (k == kt) {
-      settling = w < 0.0 ? -w * a(kt + 1, i) * b(kt + 1, i) * s.SEGMENT_LENGTH(i) / s.SEGMENT_WORK_H(i)
-                         : -w * a(kt, i) * b(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
-    } else {
-      const real h = s.LAYER_HEIGHT(k, jw);
-      settling =
-          w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h) : w * (a(k - 1, i) - a(k, i)) / h;
+      // Net settling; algae with w < 0 rise into the cell from the one below.
+      real settling = 0.0;
+      if (k == kt) {
+        settling = w < 0.0 ? -w * a(kt + 1, i) * b(kt + 1, i) * s.SEGMENT_LENGTH(i) / s.SEGMENT_WORK_H(i)
+                           : -w * a(kt, i) * b(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
+      } else {
+        const real h = s.LAYER_HEIGHT(k, jw);
+        settling = w < 0.0 ? -w * (a(k + 1, i) * b(k + 1, i) / (b(k, i) * h) - a(k, i) / h)
+                           : w * (a(k - 1, i) - a(k, i)) / h;
+      }
+      settling_of(k, i) = settling;
     }
-    s.ALGAL_CELL_SETTLING_RATE(k, i, ja) = settling;
   }
 }
 
@@ -192,8 +213,7 @@ void kinetic_rates(Run& run) {
     sediment_oxygen_demand(s, f, kt, i);
     phosphate_partition(s, jw, kt, i);
   }
-  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
-    for (Index i = first; i <= last; ++i) algae_column(s, f, jw, kt, ja, i);
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja) algae_group(s, f, jw, kt, ja, first, last);
   leave_segment_counter(s);
 }
 

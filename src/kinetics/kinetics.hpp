@@ -100,14 +100,23 @@ inline constexpr real STEELE_CONSTANT = 2.718282;
 
 // Light limit of growth over a layer of thickness h (m): the Steele function
 // averaged over the layer, with the light at the layer top and bottom relative
-// to the saturating light (l_top, l_bottom), the extinction g (1/m) and the
-// depth over which it attenuated l_top to l_bottom (m). With no extinction
-// the light is uniform over that depth and the limit is the value the average
-// tends to as g tends to 0.
-inline real steele_light_limit(real l_top, real l_bottom, real g, real attenuation_depth, real h) {
-  if (g == 0.0) return STEELE_CONSTANT * l_top * std::exp(-l_top) * attenuation_depth / h;
-  return STEELE_CONSTANT * (std::exp(-l_bottom) - std::exp(-l_top)) / (g * h);
+// to the saturating light (l_top, l_bottom), exp(-l_top) and exp(-l_bottom),
+// the extinction g (1/m) and the depth over which it attenuated l_top to
+// l_bottom (m). With no extinction the light is uniform over that depth and
+// the limit is the value the average tends to as g tends to 0.
+inline real steele_light_limit(real l_top, real exp_top, real exp_bottom, real g, real attenuation_depth, real h) {
+  if (g == 0.0) return STEELE_CONSTANT * l_top * exp_top * attenuation_depth / h;
+  return STEELE_CONSTANT * (exp_bottom - exp_top) / (g * h);
 }
+
+// The light relative to saturation at a cell's top and exp(-light), which
+// the cell's limit and the next cell's take: carried down the column so that
+// each cell forms one new exponential of the light.
+struct ColumnLight {
+  real level;
+  real exp_level;
+  explicit ColumnLight(real l) : level(l), exp_level(std::exp(-l)) {}
+};
 
 // Sets (layer, segment) arrays to 0 over every layer of the segments of the
 // current branch (the entries that rebuild a sum from 0 in whole columns).
@@ -120,16 +129,19 @@ inline void clear_branch_columns(const ModelState& s, std::initializer_list<Arra
 // The light limit of growth in cell (k, i), kt the surface layer: the Steele
 // function averaged over the cell, the light relative to saturation falling
 // with the cell's extinction g (1/m) from l at the cell's top; on return l
-// holds the light at its bottom. The surface cell is lit from the surface to
+// holds the light at its bottom and its exponential. The surface cell is lit from the surface to
 // its bottom depth and averaged over its own thickness, a cell below over
 // its height.
-inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, real g, real& l) {
+inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, real g, ColumnLight& l) {
   const bool surface = k == kt;
   const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);
   const real depth = surface ? s.LAYER_BOTTOM_DEPTH(kt, i) : h;
-  const real top = l;
-  l = top * std::exp(-g * depth);
-  return steele_light_limit(top, l, g, depth, h);
+  const real top = l.level;
+  const real exp_top = l.exp_level;
+  l.level = top * std::exp(-g * depth);
+  // A light that did not fall (no extinction) keeps its exponential.
+  l.exp_level = l.level == top ? exp_top : std::exp(-l.level);
+  return steele_light_limit(top, exp_top, l.exp_level, g, depth, h);
 }
 
 // Monod limit c / (half + c) of a nutrient at c (g/m^3) for a half-saturation

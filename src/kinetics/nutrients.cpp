@@ -34,14 +34,14 @@ namespace {
 // the cell above at its settling-out coefficient less what leaves at the
 // cell's own. The layer above the surface holds no water, so nothing arrives
 // in the surface cell: the coefficient of that layer is taken times 0.
-real sorbed_settling(const ModelState& s, const ArrayRef<real, 2>& c, Index kt, Index k, Index i) {
+inline real sorbed_settling(const ModelState& s, const ArrayRef<real, 2>& c, Index kt, Index k, Index i) {
   const real arriving = k == kt ? 0.0 : s.TISS_SETTLING_IN_FLUX(k, i) * c(k - 1, i);
   return arriving - s.TISS_SETTLING_OUT_FLUX(k, i) * c(k, i);
 }
 
 // The settling of a particle (PBSi, Fe) at w (m/s) into cell (k, i), which
 // leaves only cells whose oxygen is at or above the anoxic limit.
-real aerobic_settling(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index k, Index i) {
+inline real aerobic_settling(const ModelState& s, const ArrayRef<real, 2>& c, real w, Index kt, Index k, Index i) {
   const ArrayRef<real, 2>& aerobic = s.AEROBIC_SWITCH;
   if (k == kt)
     return -w * c(kt, i) * aerobic(kt, i) * s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i) / s.SURFACE_CELL_WORK_B(i);
@@ -163,7 +163,7 @@ void bound_nutrient_column(const ModelState& s, const BoundNutrient& n, Index kt
 
 // The sum of the exchanges of bound_nutrient_column in cell (k, i) but the
 // CBOD release.
-real bound_nutrient_source(const BoundNutrient& n, Index k, Index i) {
+inline real bound_nutrient_source(const BoundNutrient& n, Index k, Index i) {
   return n.algal_net(k, i) + n.epiphyton_net(k, i) + n.om_decay(k, i) + n.sediment_decay(k, i) + n.sod_release(k, i);
 }
 

@@ -86,6 +86,24 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
+// 10^x, kept for the next call with the same x: neighbouring cells mostly
+// start their searches at the same point, and end them at the same point.
+class PowerOfTen {
+ public:
+  real operator()(real x) {
+    // A different x (or one that is not a number); 10^0 and 10^-0 are both 1.
+    if (x != x_) {
+      x_ = x;
+      value_ = std::pow(10.0, x);
+    }
+    return value_;
+  }
+
+ private:
+  real x_ = 0.0;
+  real value_ = 1.0;
+};
+
 // Whether the residual at 10^x is positive, from the carried activity h.
 bool residual_positive(const Carbonate& c, real x, real h) {
   if (carried_range(h)) {
@@ -98,10 +116,10 @@ bool residual_positive(const Carbonate& c, real x, real h) {
 }
 
 // The search from x: the base-10 logarithm of the activity found; factor[n]
-// is 10^d of pass n.
-real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PASSES]) {
+// is 10^d of pass n, power gives 10^x at the start.
+real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PASSES], PowerOfTen& power) {
   real d = 10.0;
-  real h = std::pow(10.0, x);
+  real h = power(x);
   for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     d *= 0.1;
     for (int step = 0; step < STEPS_PER_PASS; ++step) {
@@ -131,6 +149,9 @@ void ph_carbonate_equilibrium(Run& run) {
     d *= 0.1;
     f = std::pow(10.0, d);
   }
+  // The activities at the start and at the end of the searches.
+  PowerOfTen start;
+  PowerOfTen end;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -142,8 +163,8 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, factor);
-      const real h = std::pow(10.0, x);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, factor, start);
+      const real h = end(x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
       s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));

@@ -12,8 +12,12 @@
 // organic-matter, sediment, nitrification and denitrification multipliers are
 // single rising limbs with the coefficients of the waterbody; each algal and
 // epiphyton group has its rising limb, its falling limb and their product.
+// A limb with the very same coefficients as a waterbody limb takes that
+// limb's multipliers rather than forming them again.
 // Writes only the multiplier arrays of the family (dimensionless, 0 to 1).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kinetics/kinetics.hpp"
 
@@ -41,15 +45,57 @@ struct Limb {
   }
 };
 
-// One group's rising limb, falling limb and product over the active cells of
-// column i, from layer kt down to kb.
-void group_column(const ArrayRef<real, 2>& t2, Index i, Index kt, Index kb, const Limb& rise, const Limb& fall,
-                  const ArrayRef<real, 2>& rising, const ArrayRef<real, 2>& falling, const ArrayRef<real, 2>& product) {
-  for (Index k = kt; k <= kb; ++k) {
-    const real t = t2(k, i);
-    rising(k, i) = rise(t);
-    falling(k, i) = fall(t);
-    product(k, i) = rising(k, i) * falling(k, i);
+// Whether two limbs have the very same coefficients, and so give the very
+// same multiplier at every temperature.
+bool same_limb(const Limb& a, const Limb& b) {
+  auto bits = [](real v) { return std::bit_cast<std::uint64_t>(v); };
+  return bits(a.t1) == bits(b.t1) && bits(a.k1) == bits(b.k1) && bits(a.gamma) == bits(b.gamma) &&
+         bits(a.sign) == bits(b.sign);
+}
+
+// A limb and the array of its multipliers.
+struct LimbArray {
+  Limb limb;
+  ArrayRef<real, 2> multiplier;
+};
+
+// The multipliers of the waterbody limbs: nitrification, denitrification,
+// organic matter and sediment.
+constexpr int WATERBODY_LIMBS = 4;
+
+// The array of the first waterbody limb before `end` with the same
+// coefficients as `limb`, or nullptr.
+const ArrayRef<real, 2>* earlier_same_limb(const LimbArray* waterbody, int end, const Limb& limb) {
+  for (int n = 0; n < end; ++n)
+    if (same_limb(waterbody[n].limb, limb)) return &waterbody[n].multiplier;
+  return nullptr;
+}
+
+// The multipliers of `limb` over the active cells of column i, from layer kt
+// down to kb, into `out`: those of `same` (a limb with the same coefficients,
+// already computed there) when given.
+void limb_column(const ArrayRef<real, 2>& t2, Index i, Index kt, Index kb, const Limb& limb,
+                 const ArrayRef<real, 2>& out, const ArrayRef<real, 2>* same) {
+  if (same != nullptr) {
+    for (Index k = kt; k <= kb; ++k) out(k, i) = (*same)(k, i);
+  } else {
+    for (Index k = kt; k <= kb; ++k) out(k, i) = limb(t2(k, i));
+  }
+}
+
+// One group's rising limb, falling limb and their product over the active
+// cells of every column of the current branch, each limb taken from an equal
+// waterbody limb where there is one.
+void group_limbs(const ModelState& s, const LimbArray* waterbody, const LimbArray& rise, const LimbArray& fall,
+                 const ArrayRef<real, 2>& product) {
+  const ArrayRef<real, 2>* same_rise = earlier_same_limb(waterbody, WATERBODY_LIMBS, rise.limb);
+  const ArrayRef<real, 2>* same_fall = earlier_same_limb(waterbody, WATERBODY_LIMBS, fall.limb);
+  const Index kt = s.SURFACE_LAYER;
+  for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
+    const Index kb = s.BOTTOM_LAYER(i);
+    limb_column(s.T2, i, kt, kb, rise.limb, rise.multiplier, same_rise);
+    limb_column(s.T2, i, kt, kb, fall.limb, fall.multiplier, same_fall);
+    for (Index k = kt; k <= kb; ++k) product(k, i) = rise.multiplier(k, i) * fall.multiplier(k, i);
   }
 }
 
@@ -60,42 +106,46 @@ void temperature_rate_multipliers(Run& run) {
   KineticsFamily& f = family(run);
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
-  const Limb nitrification = Limb::rising(s.NH4_TEMPERATURE_LOW(jw), s.NH4_TEMPERATURE_HIGH(jw),
-                                          s.NH4_TEMPERATURE_LOW_FRACTION(jw), s.NH4_TEMPERATURE_HIGH_FRACTION(jw));
-  const Limb denitrification = Limb::rising(s.NO3_TEMPERATURE_LOW(jw), s.NO3_TEMPERATURE_HIGH(jw),
-                                            s.NO3_TEMPERATURE_LOW_FRACTION(jw), s.NO3_TEMPERATURE_HIGH_FRACTION(jw));
-  const Limb organic = Limb::rising(s.OM_TEMPERATURE_LOW(jw), s.OM_TEMPERATURE_HIGH(jw),
-                                    s.OM_TEMPERATURE_LOW_FRACTION(jw), s.OM_TEMPERATURE_HIGH_FRACTION(jw));
-  const Limb sediment = Limb::rising(s.SEDIMENT_TEMPERATURE_LOW(jw), s.SEDIMENT_TEMPERATURE_HIGH(jw),
-                                     s.SEDIMENT_TEMPERATURE_LOW_FRACTION(jw), s.SEDIMENT_TEMPERATURE_HIGH_FRACTION(jw));
+  const LimbArray waterbody[WATERBODY_LIMBS] = {
+      {Limb::rising(s.NH4_TEMPERATURE_LOW(jw), s.NH4_TEMPERATURE_HIGH(jw), s.NH4_TEMPERATURE_LOW_FRACTION(jw),
+                    s.NH4_TEMPERATURE_HIGH_FRACTION(jw)),
+       f.NH4_TEMPERATURE_MULTIPLIER},
+      {Limb::rising(s.NO3_TEMPERATURE_LOW(jw), s.NO3_TEMPERATURE_HIGH(jw), s.NO3_TEMPERATURE_LOW_FRACTION(jw),
+                    s.NO3_TEMPERATURE_HIGH_FRACTION(jw)),
+       f.NO3_TEMPERATURE_MULTIPLIER},
+      {Limb::rising(s.OM_TEMPERATURE_LOW(jw), s.OM_TEMPERATURE_HIGH(jw), s.OM_TEMPERATURE_LOW_FRACTION(jw),
+                    s.OM_TEMPERATURE_HIGH_FRACTION(jw)),
+       f.OM_TEMPERATURE_MULTIPLIER},
+      {Limb::rising(s.SEDIMENT_TEMPERATURE_LOW(jw), s.SEDIMENT_TEMPERATURE_HIGH(jw),
+                    s.SEDIMENT_TEMPERATURE_LOW_FRACTION(jw), s.SEDIMENT_TEMPERATURE_HIGH_FRACTION(jw)),
+       f.SEDIMENT_TEMPERATURE_MULTIPLIER}};
+  const ArrayRef<real, 2>* same[WATERBODY_LIMBS];
+  for (int n = 0; n < WATERBODY_LIMBS; ++n) same[n] = earlier_same_limb(waterbody, n, waterbody[n].limb);
 
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
-    for (Index k = kt; k <= kb; ++k) {
-      const real t = s.T2(k, i);
-      f.NH4_TEMPERATURE_MULTIPLIER(k, i) = nitrification(t);
-      f.NO3_TEMPERATURE_MULTIPLIER(k, i) = denitrification(t);
-      f.OM_TEMPERATURE_MULTIPLIER(k, i) = organic(t);
-      f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment(t);
-    }
-    for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
-      group_column(s.T2, i, kt, kb,
-                   Limb::rising(s.ALGAE_TEMPERATURE_RISE_LOW(ja), s.ALGAE_TEMPERATURE_RISE_HIGH(ja),
-                                s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(ja)),
-                   Limb::falling(s.ALGAE_TEMPERATURE_FALL_LOW(ja), s.ALGAE_TEMPERATURE_FALL_HIGH(ja),
-                                 s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(ja)),
-                   f.ALGAL_RISING_LIMB_MULTIPLIER.plane(ja), f.ALGAL_FALLING_LIMB_MULTIPLIER.plane(ja),
-                   f.ALGAL_TEMPERATURE_MULTIPLIER.plane(ja));
-    for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
-      group_column(
-          s.T2, i, kt, kb,
-          Limb::rising(s.EPIPHYTON_TEMPERATURE_RISE_LOW(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH(je),
-                       s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION(je)),
-          Limb::falling(s.EPIPHYTON_TEMPERATURE_FALL_LOW(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH(je),
-                        s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION(je)),
-          f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je), f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je),
-          f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je));
+    for (int n = 0; n < WATERBODY_LIMBS; ++n)
+      limb_column(s.T2, i, kt, kb, waterbody[n].limb, waterbody[n].multiplier, same[n]);
   }
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja)
+    group_limbs(s, waterbody,
+                {Limb::rising(s.ALGAE_TEMPERATURE_RISE_LOW(ja), s.ALGAE_TEMPERATURE_RISE_HIGH(ja),
+                              s.ALGAE_TEMPERATURE_RISE_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_RISE_HIGH_FRACTION(ja)),
+                 f.ALGAL_RISING_LIMB_MULTIPLIER.plane(ja)},
+                {Limb::falling(s.ALGAE_TEMPERATURE_FALL_LOW(ja), s.ALGAE_TEMPERATURE_FALL_HIGH(ja),
+                               s.ALGAE_TEMPERATURE_FALL_LOW_FRACTION(ja), s.ALGAE_TEMPERATURE_FALL_HIGH_FRACTION(ja)),
+                 f.ALGAL_FALLING_LIMB_MULTIPLIER.plane(ja)},
+                f.ALGAL_TEMPERATURE_MULTIPLIER.plane(ja));
+  for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
+    group_limbs(
+        s, waterbody,
+        {Limb::rising(s.EPIPHYTON_TEMPERATURE_RISE_LOW(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH(je),
+                      s.EPIPHYTON_TEMPERATURE_RISE_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_RISE_HIGH_FRACTION(je)),
+         f.EPIPHYTON_RISING_LIMB_MULTIPLIER.plane(je)},
+        {Limb::falling(s.EPIPHYTON_TEMPERATURE_FALL_LOW(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH(je),
+                       s.EPIPHYTON_TEMPERATURE_FALL_LOW_FRACTION(je), s.EPIPHYTON_TEMPERATURE_FALL_HIGH_FRACTION(je)),
+         f.EPIPHYTON_FALLING_LIMB_MULTIPLIER.plane(je)},
+        f.EPIPHYTON_TEMPERATURE_MULTIPLIER.plane(je));
   leave_segment_counter(s);
 }
 
