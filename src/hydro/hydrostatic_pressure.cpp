@@ -20,8 +20,13 @@ void hydrostatic_pressure_gradient(ModelState& s, const BranchRange& r, Pressure
 
   for (integer i = r.iu; i <= r.id; ++i) {
     const real h_top = top == PressureTop::layer_top ? H(kt) : s.SURFACE_LAYER_THICKNESS(i);
-    p(kt, i) = GRAVITY * rho(kt, i) * h_top * c;
-    for (integer k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) p(k, i) = p(k - 1, i) + GRAVITY * rho(k, i) * H(k) * c;
+    // The pressure of the cell above is carried in a register down the column.
+    real above = GRAVITY * rho(kt, i) * h_top * c;
+    p(kt, i) = above;
+    for (integer k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
+      above = above + GRAVITY * rho(k, i) * H(k) * c;
+      p(k, i) = above;
+    }
   }
 
   for (integer i = r.iu; i <= r.id - 1; ++i) {

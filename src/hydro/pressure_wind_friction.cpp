@@ -90,8 +90,18 @@ void stress_and_waves(ModelState& s, const BranchRange& r, integer i) {
                                : kWavePeriodFactor * std::pow(w, kWavePeriodWindExponent) *
                                      std::pow(s.WIND_FETCH(i), kWavePeriodFetchExponent);
   const real decay = -(8.0 * PI * PI) / (GRAVITY * period * period + DIVISION_GUARD);
-  for (integer k = r.kt; k <= s.FACE_BOTTOM_LAYER(i); ++k)
-    s.WAVE_DECAY_FACTOR(k, i) = std::exp(std::max(kDeepestWaveDecay, decay * s.LAYER_BOTTOM_DEPTH(k, i)));
+  // The depths grow down the column and the decay is negative: from the first
+  // layer at the deepest exponent on, every layer takes the same factor.
+  const integer fbl = s.FACE_BOTTOM_LAYER(i);
+  for (integer k = r.kt; k <= fbl; ++k) {
+    const real exponent = std::max(kDeepestWaveDecay, decay * s.LAYER_BOTTOM_DEPTH(k, i));
+    const real factor = std::exp(exponent);
+    s.WAVE_DECAY_FACTOR(k, i) = factor;
+    if (exponent == kDeepestWaveDecay) {
+      for (integer below = k + 1; below <= fbl; ++below) s.WAVE_DECAY_FACTOR(below, i) = factor;
+      break;
+    }
+  }
 }
 
 // Inflow and momentum at segment i of the branches whose ends are heads

@@ -21,6 +21,8 @@
 // VERTICAL_VELOCITY (m/s), Q, FACE_FLOW_UNCORRECTED, SEGMENT_SOURCE_FLOW,
 // UPSTREAM_LAYER_FLOW and DOWNSTREAM_LAYER_FLOW (m^3/s), and the work arrays
 // of the viscosity system.
+#include <algorithm>
+
 #include "hydro/branch_range.hpp"
 #include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
@@ -39,12 +41,10 @@ class Velocities {
     if (s_.UP_HEAD(jb)) boundary_face(r_.cus - 1, s_.BOTTOM_LAYER(r_.cus - 1));
     if (s_.DN_HEAD(jb)) boundary_face(r_.ds, s_.BOTTOM_LAYER(r_.ds + 1));
     for (integer i = r_.cus; i <= r_.ds - 1; ++i) inner_face(i);
-    if (s_.VISCOSITY_IMPLICIT(r_.jw))
-      for (integer i = r_.iu; i <= r_.id - 1; ++i)
-        if (!s_.SEGMENT_SKIP_FLAG(i)) implicit_viscosity(i);
+    if (s_.VISCOSITY_IMPLICIT(r_.jw)) implicit_viscosity();
     flow_correction();
     head_layer_flows();
-    for (integer i = r_.cus; i <= r_.ds; ++i) vertical_velocities(i);
+    vertical_velocities();
   }
 
  private:
@@ -91,20 +91,68 @@ class Velocities {
     }
   }
 
-  // The vertical viscosity of face i implicitly: the rows of layers KT..KB(i),
-  // solved over KT..KBF(i).
-  void implicit_viscosity(integer i) {
+  // Two columns' rows side by side: the sweeps of independent columns are
+  // chains of divisions, and two of them overlap. `step(n, k)` does row k of
+  // column n (0 or 1). Upward over first..last of each column, downward from
+  // the first of each to `last`.
+  template <class Step>
+  static void rows_up(integer first, integer last_0, integer last_1, Step step) {
+    const integer both = std::max(std::min(last_0, last_1), first - 1);
+    for (integer k = first; k <= both; ++k) {
+      step(0, k);
+      step(1, k);
+    }
+    for (integer k = both + 1; k <= last_0; ++k) step(0, k);
+    for (integer k = both + 1; k <= last_1; ++k) step(1, k);
+  }
+  template <class Step>
+  static void rows_down(integer first_0, integer first_1, integer last, Step step) {
+    const integer both = std::max(std::min(first_0, first_1), last - 1);
+    for (integer k = first_0; k > both; --k) step(0, k);
+    for (integer k = first_1; k > both; --k) step(1, k);
+    for (integer k = both; k >= last; --k) {
+      step(0, k);
+      step(1, k);
+    }
+  }
+
+  // The vertical viscosity of every face implicitly: face i's rows of layers
+  // KT..KB(i), solved over KT..KBF(i) by the Thomas algorithm. The faces'
+  // systems are independent: two faces are solved side by side, and the work
+  // columns end as after solving one face after the other. A face whose
+  // bottom lies above KT is dealt with alone, in its turn.
+  void implicit_viscosity() {
+    integer waiting = 0;  // a face with its rows formed, not yet solved
+    for (integer i = r_.iu; i <= r_.id - 1; ++i) {
+      if (s_.SEGMENT_SKIP_FLAG(i)) continue;
+      if (s_.FACE_BOTTOM_LAYER(i) < kt_) {
+        if (waiting != 0) solve_faces(waiting, 0);
+        waiting = 0;
+        viscosity_rows(i);
+        face_above_surface(i);
+        continue;
+      }
+      viscosity_rows(i);
+      if (waiting == 0) {
+        waiting = i;
+        continue;
+      }
+      solve_faces(waiting, i);
+      waiting = 0;
+    }
+    if (waiting != 0) solve_faces(waiting, 0);
+  }
+
+  // The rows of face i's system.
+  void viscosity_rows(integer i) {
     const integer kt = kt_;
     const integer kb = s_.BOTTOM_LAYER(i);
-    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
     const auto& b = s_.CELL_FACE_WIDTH;
     const auto& nu = s_.VERTICAL_VISCOSITY;
     auto& lower = s_.VELOCITY_TRIDIAG_LOWER;
     auto& upper = s_.VELOCITY_TRIDIAG_UPPER;
-    auto& pivot = s_.VELOCITY_TRIDIAG_PIVOT;
     auto& diagonal = s_.VELOCITY_TRIDIAG_DIAGONAL;
     auto& rhs = s_.VELOCITY_TRIDIAG_RHS;
-    auto& reduced = s_.VELOCITY_TRIDIAG_REDUCED_RHS;
     const real t = s_.SEGMENT_WORK_F(i) / s_.SURFACE_FACE_THICKNESS(i);  // mean width of the surface face
     const real spacing = s_.SEGMENT_WORK_B(i) + s_.SEGMENT_WORK_B(i + 1);
     auto d = [&](integer k) { return 2.0 * s_.LAYER_CENTRE_SPACING(k, r_.jw); };
@@ -112,33 +160,90 @@ class Velocities {
 
     lower(kt, i) = 0.0;
     upper(kt, i) = -(dlt_ / s_.SEGMENT_WORK_F(i) * (t + b(kt + 1, i)) * nu(kt, i) / spacing);
-    for (integer k = kt + 1; k <= kb; ++k) {
-      if (k == kb) {
-        upper(k, i) = 0.0;
-        lower(k, i) = kb >= kt + 2 ? -(dlt_ / a(kb) * (b(kb - 1, i) + b(kb, i)) * nu(kb - 1, i) / d(kb - 1))
-                                   : -(dlt_ / a(kb) * (b(kt, i) + b(kt + 1, i)) * nu(kt, i) / spacing);
-      } else if (k == kt + 1) {
-        lower(k, i) = -((t + b(kt + 1, i)) * dlt_ / a(k) * nu(kt, i) / spacing);
-        upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
-      } else {
-        lower(k, i) = -((b(k - 1, i) + b(k, i)) * dlt_ / a(k) * nu(k - 1, i) / d(k - 1));
-        upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
-      }
+    // The rows below the surface: the first one's upper interface is the
+    // surface cell's, the bottom row has no lower neighbour; the rows between
+    // form one loop without branches.
+    if (kb >= kt + 2) {
+      const integer k = kt + 1;
+      lower(k, i) = -((t + b(kt + 1, i)) * dlt_ / a(k) * nu(kt, i) / spacing);
+      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+    }
+    for (integer k = kt + 2; k <= kb - 1; ++k) {
+      lower(k, i) = -((b(k - 1, i) + b(k, i)) * dlt_ / a(k) * nu(k - 1, i) / d(k - 1));
+      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+    }
+    if (kb >= kt + 1) {
+      upper(kb, i) = 0.0;
+      lower(kb, i) = kb >= kt + 2 ? -(dlt_ / a(kb) * (b(kb - 1, i) + b(kb, i)) * nu(kb - 1, i) / d(kb - 1))
+                                  : -(dlt_ / a(kb) * (b(kt, i) + b(kt + 1, i)) * nu(kt, i) / spacing);
     }
     for (integer k = kt; k <= kb; ++k) {
       diagonal(k) = 1.0 - (lower(k, i) + upper(k, i));
       rhs(k) = U(k, i);
     }
+  }
 
-    pivot(kt, i) = diagonal(kt);
-    reduced(kt) = rhs(kt);
-    for (integer k = kt + 1; k <= kbf; ++k) {
-      const real m = lower(k, i) / pivot(k - 1, i);
-      pivot(k, i) = diagonal(k) - m * upper(k - 1, i);
-      reduced(k) = rhs(k) - m * reduced(k - 1);
-    }
+  // A face whose bottom lies above KT has no rows below its surface row: that
+  // row's pivot and right-hand side are set as for any face, and the face's
+  // bottom cell takes the shared reduced column's value there over its pivot.
+  void face_above_surface(integer i) {
+    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
+    auto& pivot = s_.VELOCITY_TRIDIAG_PIVOT;
+    auto& reduced = s_.VELOCITY_TRIDIAG_REDUCED_RHS;
+    pivot(kt_, i) = s_.VELOCITY_TRIDIAG_DIAGONAL(kt_);
+    reduced(kt_) = s_.VELOCITY_TRIDIAG_RHS(kt_);
     Uref(kbf, i) = reduced(kbf) / pivot(kbf, i);
-    for (integer k = kbf - 1; k >= kt; --k) Uref(k, i) = (reduced(k) - upper(k, i) * U(k + 1, i)) / pivot(k, i);
+  }
+
+  // Faces i0 and i1 (bottoms at KT or below; i1 0 for none) solved side by
+  // side from their rows: the pivot and right-hand side of the row above are
+  // carried in registers, each face's diagonal formed again as viscosity_rows
+  // formed it, its reduced right-hand side kept in its own velocities until
+  // the back substitution; the shared reduced column gets each row's value of
+  // the later face, as after solving the two in turn.
+  void solve_faces(integer i0, integer i1) {
+    const integer kt = kt_;
+    const auto& lower = s_.VELOCITY_TRIDIAG_LOWER;
+    const auto& upper = s_.VELOCITY_TRIDIAG_UPPER;
+    auto& pivot = s_.VELOCITY_TRIDIAG_PIVOT;
+    auto& reduced = s_.VELOCITY_TRIDIAG_REDUCED_RHS;
+    struct Sweep {
+      integer i;
+      integer kbf;
+      real p;  // pivot of the row above
+      real r;  // reduced right-hand side of the row above
+    };
+    // Without a second face the second sweep has no rows.
+    const int faces = i1 != 0 ? 2 : 1;
+    Sweep c[2] = {{i0, s_.FACE_BOTTOM_LAYER(i0), 0.0, 0.0},
+                  {i1 != 0 ? i1 : i0, i1 != 0 ? s_.FACE_BOTTOM_LAYER(i1) : kt - 1, 0.0, 0.0}};
+    for (int n = 0; n < faces; ++n) {
+      Sweep& w = c[n];
+      w.p = 1.0 - (lower(kt, w.i) + upper(kt, w.i));
+      w.r = U(kt, w.i);
+      pivot(kt, w.i) = w.p;
+      reduced(kt) = w.r;
+    }
+    rows_up(kt + 1, c[0].kbf, c[1].kbf, [&](int n, integer k) {
+      Sweep& w = c[n];
+      const real m = lower(k, w.i) / w.p;
+      w.p = (1.0 - (lower(k, w.i) + upper(k, w.i))) - m * upper(k - 1, w.i);
+      w.r = U(k, w.i) - m * w.r;
+      pivot(k, w.i) = w.p;
+      reduced(k) = w.r;
+      Uref(k, w.i) = w.r;
+    });
+    // Back substitution: w.r becomes the velocity of the row below.
+    for (int n = 0; n < faces; ++n) {
+      Sweep& w = c[n];
+      w.r = w.r / w.p;
+      Uref(w.kbf, w.i) = w.r;
+    }
+    rows_down(c[0].kbf - 1, c[1].kbf - 1, kt, [&](int n, integer k) {
+      Sweep& w = c[n];
+      w.r = (U(k, w.i) - upper(k, w.i) * w.r) / pivot(k, w.i);
+      Uref(k, w.i) = w.r;
+    });
   }
 
   real source_flow(integer i) const {
@@ -223,17 +328,32 @@ class Velocities {
 
   // The volume balance of each fixed-volume cell below the surface, from the
   // bottom up: what leaves downstream and through the bottom is what enters
-  // upstream, from the sources and through the top.
-  void vertical_velocities(integer i) {
-    s_.SEGMENT_INDEX = i;
+  // upstream, from the sources and through the top. First the net horizontal
+  // and source flow of each cell, which needs no other cell; then the sweep up
+  // the column carries the flow through the cell's bottom, two segments'
+  // sweeps side by side (the columns are independent).
+  void vertical_velocities() {
     auto& w = s_.VERTICAL_VELOCITY;
     const auto& fa = s_.CELL_FACE_AREA;
     const auto& bw = s_.CELL_BOTTOM_WIDTH;
-    const real length = s_.SEGMENT_LENGTH(i);
-    for (integer k = s_.BOTTOM_LAYER(i) - 1; k >= kt_; --k)
-      w(k, i) = ((fa(k + 1, i) * U(k + 1, i) - fa(k + 1, i - 1) * U(k + 1, i - 1) - s_.CELL_SOURCE_FLOW(k + 1, i)) / length +
-                 w(k + 1, i) * bw(k + 1, i)) /
-                bw(k, i);
+    for (integer i = r_.cus; i <= r_.ds; ++i) {
+      const real length = s_.SEGMENT_LENGTH(i);
+      for (integer k = kt_; k <= s_.BOTTOM_LAYER(i) - 1; ++k)
+        w(k, i) =
+            (fa(k + 1, i) * U(k + 1, i) - fa(k + 1, i - 1) * U(k + 1, i - 1) - s_.CELL_SOURCE_FLOW(k + 1, i)) / length;
+    }
+    for (integer i = r_.cus; i <= r_.ds; i += 2) {
+      // A last segment of its own pairs with itself: its second sweep has no rows.
+      const integer pair[2] = {i, i + 1 <= r_.ds ? i + 1 : i};
+      const integer kb[2] = {s_.BOTTOM_LAYER(pair[0]), pair[1] != i ? s_.BOTTOM_LAYER(pair[1]) : kt_};
+      // The flow through the bottom of the lowest cell that has a sweep.
+      real below[2] = {kb[0] > kt_ ? w(kb[0], pair[0]) : 0.0, kb[1] > kt_ ? w(kb[1], pair[1]) : 0.0};
+      rows_down(kb[0] - 1, kb[1] - 1, kt_, [&](int n, integer k) {
+        below[n] = (w(k, pair[n]) + below[n] * bw(k + 1, pair[n])) / bw(k, pair[n]);
+        w(k, pair[n]) = below[n];
+      });
+    }
+    if (r_.cus <= r_.ds) s_.SEGMENT_INDEX = r_.ds;
   }
 
   ModelState& s_;

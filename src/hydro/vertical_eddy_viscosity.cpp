@@ -42,6 +42,9 @@ constexpr real kDiffusivityRatio = 0.14;
 constexpr real kDiffusivityConstant = 1.9600000000000003e-08;
 constexpr real kReferenceDensity = 1000.0;
 constexpr real kRichardsonLimit = 10.0;
+// A slope below 2/3 that bounds the Richardson number's lower term (see
+// richardson_damping).
+constexpr real kLogBoundFactor = 0.65;
 constexpr real kCappedDiffusivity = 0.0001;
 constexpr real kUnstableDiffusivity = 1000.0;
 constexpr real kVonKarman = 0.41;
@@ -175,6 +178,29 @@ class EddyViscosity {
     return kKvnFactor * l2 * std::sqrt(waves * waves + shear2) + kViscosityFloor;
   }
 
+  // exp(-1.5 R) of a Richardson number ri, R limited to 10 and from below by
+  // the term 2/3 ln(az0 / AZMAX) of the unreduced viscosity az0. At or above
+  // the limit (or for an ri that is not a number) R is the limit whatever that
+  // term: the factor is then the one the first such interface of the branch
+  // computed. Below the limit the term needs no logarithm where it cannot
+  // exceed ri: for x = az0 / AZMAX in (0, 1], ln x <= x - 1, so the term is at
+  // most 0.66 (x - 1), below 0.65 (x - 1) by far more than the logarithm's
+  // rounding; an ri at or above 0.65 (x - 1) is then the larger of the two.
+  real richardson_damping(real ri, real az0) {
+    const bool at_limit = !(ri < kRichardsonLimit);
+    if (at_limit && limit_damping_known_) return limit_damping_;
+    const real x = az0 / azmax_;
+    const bool term_below_ri = az0 <= azmax_ && azmax_ > 0.0 && ri >= kLogBoundFactor * (x - 1.0);
+    const real bounded = term_below_ri ? ri : std::max(ri, (2.0 / 3.0) * std::log(x));
+    const real rr = std::min(kRichardsonLimit, bounded);
+    const real damping = std::exp(-1.5 * rr);
+    if (at_limit) {
+      limit_damping_ = damping;
+      limit_damping_known_ = true;
+    }
+    return damping;
+  }
+
   // Damping by the stratification and the results at one interface.
   void interface(const Face& f, integer k) {
     const integer i = f.i;
@@ -184,8 +210,7 @@ class EddyViscosity {
     const real drho = (rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1));
     const real h = surface ? s_.SEGMENT_WORK_B(i) : s_.LAYER_CENTRE_SPACING(k, r_.jw);
     const real ri = GRAVITY * (drho / (2.0 * h)) / (kReferenceDensity * s_.VERTICAL_SHEAR_SQUARED(k, i) + DIVISION_GUARD);
-    const real rr = std::min(kRichardsonLimit, std::max(ri, (2.0 / 3.0) * std::log(az0 / azmax_)));
-    const real damping = std::exp(-1.5 * rr);
+    const real damping = richardson_damping(ri, az0);
     const real vv = std::max(kViscosityFloor, (az0 - kViscosityFloor) * damping + kViscosityFloor);
     s_.VERTICAL_VISCOSITY(k, i) = vv;
     const bool damped_base = surface && (option_ == VerticalViscosity::Nikuradse ||
@@ -238,6 +263,8 @@ class EddyViscosity {
   const real c_;
   const real azmax_;
   const VerticalViscosity option_;
+  real limit_damping_ = 0.0;
+  bool limit_damping_known_ = false;
 };
 
 }  // namespace

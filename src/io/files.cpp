@@ -62,7 +62,7 @@ TextFile::TextFile(std::string name, OpenMode mode) : name_(std::move(name)), mo
     if (fs::is_directory(path_, ec)) throw FileLayerError(with_reason(failure, EISDIR));
     path_ = file_identity(path_);  // the file exists now: resolve it fully
 
-    buffer_ = std::make_unique<char[]>(STREAM_BUFFER_SIZE);
+    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_SIZE);
     std::setvbuf(file_, buffer_.get(), _IOFBF, STREAM_BUFFER_SIZE);
 
     if (mode_ != OpenMode::Write) {
@@ -137,7 +137,7 @@ void TextFile::prepare_write() {
 }
 
 bool TextFile::fill_read_buffer(long offset) {
-  if (!read_buffer_) read_buffer_ = std::make_unique<char[]>(READ_BUFFER_SIZE);
+  if (!read_buffer_) read_buffer_ = std::make_unique_for_overwrite<char[]>(READ_BUFFER_SIZE);
   settle();
   seek_stream(offset);
   read_offset_ = offset;

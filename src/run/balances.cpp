@@ -12,39 +12,6 @@
 
 namespace kv::balance {
 
-real& water_term(ModelState& s, Water term, integer jb) {
-  switch (term) {
-    case Water::Evaporation: return s.VOLEV(jb);
-    case Water::Precipitation: return s.VOLUME_PRECIPITATION(jb);
-    case Water::Tributaries: return s.VOLUME_TRIBUTARIES(jb);
-    case Water::Outflow: return s.VOLUME_OUTFLOW(jb);
-    case Water::Withdrawals: return s.VOLUME_WITHDRAWALS(jb);
-    case Water::DistributedTributary: return s.VOLUME_DISTRIBUTED_TRIBUTARY(jb);
-    case Water::DownstreamHead: return s.VOLUME_DOWNSTREAM_HEAD(jb);
-    case Water::UpstreamHead: return s.VOLUME_UPSTREAM_HEAD(jb);
-    case Water::BranchInflow: return s.VOLUME_INFLOW(jb);
-  }
-  return s.VOLEV(jb);
-}
-
-real& heat_term(ModelState& s, Heat term, integer jb) {
-  switch (term) {
-    case Heat::Evaporation: return s.HEAT_EVAPORATION(jb);
-    case Heat::Precipitation: return s.HEAT_PRECIPITATION(jb);
-    case Heat::Tributaries: return s.HEAT_TRIBUTARIES(jb);
-    case Heat::DistributedTributary: return s.HEAT_DISTRIBUTED_TRIBUTARY(jb);
-    case Heat::Withdrawals: return s.HEAT_WITHDRAWALS(jb);
-    case Heat::UpstreamHead: return s.HEAT_UPSTREAM_HEAD(jb);
-    case Heat::DownstreamHead: return s.HEAT_DOWNSTREAM_HEAD(jb);
-    case Heat::BranchInflow: return s.HEAT_INFLOW(jb);
-    case Heat::Outflow: return s.HEAT_OUTFLOW(jb);
-    case Heat::SurfaceExchange: return s.HEAT_SURFACE_EXCHANGE(jb);
-    case Heat::SurfaceTermB: return s.HEAT_SURFACE_TERM_B(jb);
-    case Heat::Ice: return s.HEAT_ICE(jb);
-  }
-  return s.HEAT_EVAPORATION(jb);
-}
-
 real water_temporal_sum(const ModelState& s, integer jb) {
   return s.VOLEV(jb) + s.VOLUME_PRECIPITATION(jb) + s.VOLUME_TRIBUTARIES(jb) + s.VOLUME_OUTFLOW(jb) +
          s.VOLUME_WITHDRAWALS(jb) + s.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + s.VOLUME_DOWNSTREAM_HEAD(jb) +
@@ -96,30 +63,57 @@ real branch_heat(const ModelState& s, integer jb, integer kt) {
   return sum;
 }
 
-// Per active constituent: the mass now in the branch (spatial), and the mass
-// its kinetic and boundary terms brought in during this step (temporal). The
-// sums run in registers and a column is addressed from its surface cell.
-void mass_balance(ModelState& s, integer jb, integer kt) {
+// The masses of W constituents c[0..W-1] in the branch (spatial) and what
+// their kinetic and boundary terms brought in during this step (temporal),
+// swept side by side: each constituent's sums run in registers in their own
+// fixed order, the constituents' sums are independent. A column is addressed
+// from its surface cell.
+template <int W>
+void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c) {
   const real dlt = s.DLT;
-  const integer first = s.CUS(jb), last = s.BR_DOWNSTREAM_SEGMENT(jb);
-  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
-    const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
-    real spatial = 0.0;
-    real temporal = s.MASS_BALANCE_TEMPORAL(c, jb);
-    for (integer i = first; i <= last; ++i) {
-      const integer kb = s.BOTTOM_LAYER(i);
-      if (kb < kt) continue;
-      const real* conc = &s.CONSTITUENT_CONC_NEW(kt, i, c);
-      const real* sources = &s.CONSTITUENT_SS(kt, i, c);
-      const real* boundary = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c);
-      for (integer k = kt; k <= kb; ++k) {
-        const real volume = cell_volume(s, k, i, kt);
-        spatial += conc[k - kt] * volume;
-        temporal += (sources[k - kt] * volume + boundary[k - kt]) * dlt;
+  real spatial[W];
+  real temporal[W];
+  for (int m = 0; m < W; ++m) {
+    spatial[m] = 0.0;
+    temporal[m] = s.MASS_BALANCE_TEMPORAL(c[m], jb);
+  }
+  for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
+    const integer kb = s.BOTTOM_LAYER(i);
+    if (kb < kt) continue;
+    const real* conc[W];
+    const real* sources[W];
+    const real* boundary[W];
+    for (int m = 0; m < W; ++m) {
+      conc[m] = &s.CONSTITUENT_CONC_NEW(kt, i, c[m]);
+      sources[m] = &s.CONSTITUENT_SS(kt, i, c[m]);
+      boundary[m] = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c[m]);
+    }
+    for (integer k = kt; k <= kb; ++k) {
+      const real volume = cell_volume(s, k, i, kt);
+      for (int m = 0; m < W; ++m) {
+        spatial[m] += conc[m][k - kt] * volume;
+        temporal[m] += (sources[m][k - kt] * volume + boundary[m][k - kt]) * dlt;
       }
     }
-    s.MASS_BALANCE_SPATIAL(c, jb) = spatial;
-    s.MASS_BALANCE_TEMPORAL(c, jb) = temporal;
+  }
+  for (int m = 0; m < W; ++m) {
+    s.MASS_BALANCE_SPATIAL(c[m], jb) = spatial[m];
+    s.MASS_BALANCE_TEMPORAL(c[m], jb) = temporal[m];
+  }
+}
+
+// Per active constituent: the mass now in the branch and the mass its terms
+// brought in during this step, two constituents at a time.
+void mass_balance(ModelState& s, integer jb, integer kt) {
+  const integer count = s.ACTIVE_CONSTITUENT_COUNT;
+  integer n = 1;
+  for (; n + 1 <= count; n += 2) {
+    const integer c[2] = {s.ACTIVE_CONSTITUENT_LIST(n), s.ACTIVE_CONSTITUENT_LIST(n + 1)};
+    constituent_masses<2>(s, jb, kt, c);
+  }
+  if (n <= count) {
+    const integer c[1] = {s.ACTIVE_CONSTITUENT_LIST(n)};
+    constituent_masses<1>(s, jb, kt, c);
   }
 }
 

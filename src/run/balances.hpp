@@ -50,9 +50,40 @@ enum class Heat {
   Ice,                   // HEAT_ICE
 };
 
-// The state item that holds a term of a branch.
-real& water_term(ModelState& s, Water term, integer branch);
-real& heat_term(ModelState& s, Heat term, integer branch);
+// The state item that holds a term of a branch (in the header, so that a
+// stage adding a term cell by cell reaches the item directly).
+inline real& water_term(ModelState& s, Water term, integer jb) {
+  switch (term) {
+    case Water::Evaporation: return s.VOLEV(jb);
+    case Water::Precipitation: return s.VOLUME_PRECIPITATION(jb);
+    case Water::Tributaries: return s.VOLUME_TRIBUTARIES(jb);
+    case Water::Outflow: return s.VOLUME_OUTFLOW(jb);
+    case Water::Withdrawals: return s.VOLUME_WITHDRAWALS(jb);
+    case Water::DistributedTributary: return s.VOLUME_DISTRIBUTED_TRIBUTARY(jb);
+    case Water::DownstreamHead: return s.VOLUME_DOWNSTREAM_HEAD(jb);
+    case Water::UpstreamHead: return s.VOLUME_UPSTREAM_HEAD(jb);
+    case Water::BranchInflow: return s.VOLUME_INFLOW(jb);
+  }
+  return s.VOLEV(jb);
+}
+
+inline real& heat_term(ModelState& s, Heat term, integer jb) {
+  switch (term) {
+    case Heat::Evaporation: return s.HEAT_EVAPORATION(jb);
+    case Heat::Precipitation: return s.HEAT_PRECIPITATION(jb);
+    case Heat::Tributaries: return s.HEAT_TRIBUTARIES(jb);
+    case Heat::DistributedTributary: return s.HEAT_DISTRIBUTED_TRIBUTARY(jb);
+    case Heat::Withdrawals: return s.HEAT_WITHDRAWALS(jb);
+    case Heat::UpstreamHead: return s.HEAT_UPSTREAM_HEAD(jb);
+    case Heat::DownstreamHead: return s.HEAT_DOWNSTREAM_HEAD(jb);
+    case Heat::BranchInflow: return s.HEAT_INFLOW(jb);
+    case Heat::Outflow: return s.HEAT_OUTFLOW(jb);
+    case Heat::SurfaceExchange: return s.HEAT_SURFACE_EXCHANGE(jb);
+    case Heat::SurfaceTermB: return s.HEAT_SURFACE_TERM_B(jb);
+    case Heat::Ice: return s.HEAT_ICE(jb);
+  }
+  return s.HEAT_EVAPORATION(jb);
+}
 
 // Adds a signed volume (m^3) to a water term of a branch.
 inline void add_water(ModelState& s, Water term, integer branch, real volume) {

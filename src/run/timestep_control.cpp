@@ -35,51 +35,56 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
   const auto& u = s.HORIZONTAL_VELOCITY;
   const auto& w = s.VERTICAL_VELOCITY;
   const auto& q = s.CELL_SOURCE_FLOW;
+  const real dlt = s.DLT;
+  const real mindlt = s.MINDLT;
+  // The smallest stable step so far, in a register while the cells are swept.
+  real limit = s.DLT_LIMIT;
   bool any_cell = false;
 
   for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
     const real length = s.SEGMENT_LENGTH(i);
     const integer kb = s.BOTTOM_LAYER(i);
-    for (integer k = kt; k <= kb; ++k) {
-      any_cell = true;
-      real flow_speed;
-      real thickness;
-      if (k == kt) {
-        flow_speed = 0.5 *
-                     (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / s.DLT +
-                      length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) +
-                      std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) + std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
-                     s.SEGMENT_WORK_D(i);
-        thickness = s.SURFACE_LAYER_THICKNESS(i);
-        // Once per segment, at its surface cell.
-        s.INTERNAL_WAVE_TERM =
-            internal_wave ? std::sqrt(std::fabs(s.DENSITY(kb, i) - s.DENSITY(kt, i)) * GRAVITY *
-                                      s.LAYER_BOTTOM_DEPTH(kb, i) * kInternalWaveFactor)
-                          : 0.0;
-        s.DIFFUSION_STEP_TERM = diffusion_limits ? 2.0 * horizontal / (length * length) : 0.0;
-      } else {
-        flow_speed = 0.5 *
-                     (std::fabs(q(k, i)) + std::fabs(u(k, i)) * s.CELL_FACE_AREA(k, i) +
-                      std::fabs(u(k, i - 1)) * s.CELL_FACE_AREA(k, i - 1) +
-                      length * (std::fabs(w(k, i)) * s.CELL_BOTTOM_WIDTH(k, i) +
-                                std::fabs(w(k - 1, i)) * s.CELL_BOTTOM_WIDTH(k - 1, i))) /
-                     s.CELL_AREA(k, i);
-        thickness = s.LAYER_HEIGHT(k, jw);
-      }
+    if (kb < kt) continue;
+    any_cell = true;
+    // Once per segment, at its surface cell.
+    const real wave = internal_wave ? std::sqrt(std::fabs(s.DENSITY(kb, i) - s.DENSITY(kt, i)) * GRAVITY *
+                                                s.LAYER_BOTTOM_DEPTH(kb, i) * kInternalWaveFactor)
+                                    : 0.0;
+    const real diffusion = diffusion_limits ? 2.0 * horizontal / (length * length) : 0.0;
+    s.INTERNAL_WAVE_TERM = wave;
+    s.DIFFUSION_STEP_TERM = diffusion;
+
+    auto cell = [&](integer k, real flow_speed, real thickness) {
       const real vertical = viscosity_limit ? 2.0 * s.VERTICAL_VISCOSITY(k, i) / (thickness * thickness) : 0.0;
-      const real stable =
-          1.0 / ((flow_speed + s.INTERNAL_WAVE_TERM) / length + s.DIFFUSION_STEP_TERM + vertical + DIVISION_GUARD);
-      if (stable < s.DLT_LIMIT) {
-        s.DLT_LIMIT = stable;
+      const real stable = 1.0 / ((flow_speed + wave) / length + diffusion + vertical + DIVISION_GUARD);
+      if (stable < limit) {
+        limit = stable;
         s.KLOC = k;
         s.ILOC = i;
-        if (stable * fraction < s.MINDLT) {
+        if (stable * fraction < mindlt) {
           s.KMIN = k;
           s.IMIN = i;
         }
       }
-    }
+    };
+    cell(kt,
+         0.5 *
+             (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / dlt +
+              length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) + std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) +
+              std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
+             s.SEGMENT_WORK_D(i),
+         s.SURFACE_LAYER_THICKNESS(i));
+    for (integer k = kt + 1; k <= kb; ++k)
+      cell(k,
+           0.5 *
+               (std::fabs(q(k, i)) + std::fabs(u(k, i)) * s.CELL_FACE_AREA(k, i) +
+                std::fabs(u(k, i - 1)) * s.CELL_FACE_AREA(k, i - 1) +
+                length * (std::fabs(w(k, i)) * s.CELL_BOTTOM_WIDTH(k, i) +
+                          std::fabs(w(k - 1, i)) * s.CELL_BOTTOM_WIDTH(k - 1, i))) /
+               s.CELL_AREA(k, i),
+           s.LAYER_HEIGHT(k, jw));
   }
+  s.DLT_LIMIT = limit;
 
   // The limiting cell of the step so far is counted once per branch.
   if (s.TIMESTEP_SWITCH_C(jw) && any_cell) {
@@ -168,11 +173,15 @@ void layer_depths(ModelState& s) {
       s.set_branch_position(jw, jb);
       const integer first = s.UP_HEAD(jb) ? s.CUS(jb) - 1 : s.CUS(jb);
       for (integer i = first; i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
-        s.LAYER_BOTTOM_DEPTH(kt, i) = s.SURFACE_LAYER_THICKNESS(i);
-        s.LAYER_MID_DEPTH(kt, i) = 0.5 * s.SURFACE_LAYER_THICKNESS(i);
+        // The depth of the layer above is carried in a register down the column.
+        real above = s.SURFACE_LAYER_THICKNESS(i);
+        s.LAYER_BOTTOM_DEPTH(kt, i) = above;
+        s.LAYER_MID_DEPTH(kt, i) = 0.5 * above;
         for (integer k = kt + 1; k <= s.LAYER_COUNT; ++k) {
-          s.LAYER_BOTTOM_DEPTH(k, i) = s.LAYER_BOTTOM_DEPTH(k - 1, i) + s.LAYER_HEIGHT(k, jw);
-          s.LAYER_MID_DEPTH(k, i) = s.LAYER_BOTTOM_DEPTH(k - 1, i) + 0.5 * s.LAYER_HEIGHT(k, jw);
+          const real h = s.LAYER_HEIGHT(k, jw);
+          s.LAYER_MID_DEPTH(k, i) = above + 0.5 * h;
+          above = above + h;
+          s.LAYER_BOTTOM_DEPTH(k, i) = above;
         }
       }
     }

@@ -4,6 +4,7 @@
 // any routine argument); an Array owns its storage and is an ArrayRef onto it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -175,10 +176,8 @@ void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
 #ifdef KV_BOUNDS_CHECK
   if (from.extents() != to.extents()) array_index_fault(to.size(), R - 1, from.size());
 #endif
-  const Index n = from.size();
-  T* out = to.data();
   const T* in = from.data();
-  for (Index i = 0; i < n; ++i) out[i] = in[i];
+  std::copy(in, in + from.size(), to.data());
 }
 
 }  // namespace kv

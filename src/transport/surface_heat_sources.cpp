@@ -62,10 +62,11 @@ void penetrating_radiation(ModelState& s, Index i) {
   const double g = std::exp(-light_extinction(s, jw, kt, i) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
                    (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / RHO_CP * bs *
                    s.SEGMENT_LENGTH(i);
-  add_heat_source(s, Heat::SurfaceExchange, kt, i, -g);
+  ColumnHeatSources sources(s, Heat::SurfaceExchange);
+  sources.add(kt, i, -g);
   const double returned =
       s.SEGMENT_SKIP_FLAG(i) ? g * bed_fraction : g * bed_fraction * (1.0 - s.WIDTH(kt + 1, i) / bs);
-  add_heat_source(s, Heat::SurfaceExchange, kt, i, returned);
+  sources.add(kt, i, returned);
 
   double entering = g * s.WIDTH(kt + 1, i) / bs;
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -74,9 +75,10 @@ void penetrating_radiation(ModelState& s, Index i) {
     const double passed = entering * std::exp(-light_extinction(s, jw, k, i) * s.LAYER_HEIGHT(k, jw));
     const double absorbed = entering - passed;
     const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
-    add_heat_source(s, Heat::SurfaceExchange, k, i, absorbed + from_bed);
+    sources.add(k, i, absorbed + from_bed);
     entering = passed * b_below / b;
   }
+  sources.finish();
 }
 
 // Heat exchanged between segment i's cells and the bed they touch.
@@ -93,10 +95,12 @@ void bed_heat_exchange(ModelState& s, Index i) {
     add_heat_source(s, Heat::SurfaceTermB, kt, i, c * (ts - t(kt, i)) * bs * length);
     return;
   }
-  add_heat_source(s, Heat::SurfaceTermB, kt, i, c * (ts - t(kt, i)) * (bs - s.WIDTH(kt + 1, i)) * length);
+  ColumnHeatSources sources(s, Heat::SurfaceTermB);
+  sources.add(kt, i, c * (ts - t(kt, i)) * (bs - s.WIDTH(kt + 1, i)) * length);
   for (Index k = kt + 1; k <= kb - 1; ++k)
-    add_heat_source(s, Heat::SurfaceTermB, k, i, c * (ts - t(k, i)) * (s.WIDTH(k, i) - s.WIDTH(k + 1, i)) * length);
-  add_heat_source(s, Heat::SurfaceTermB, kb, i, c * (ts - t(kb, i)) * s.WIDTH(kb, i) * length);
+    sources.add(k, i, c * (ts - t(k, i)) * (s.WIDTH(k, i) - s.WIDTH(k + 1, i)) * length);
+  sources.add(kb, i, c * (ts - t(kb, i)) * s.WIDTH(kb, i) * length);
+  sources.finish();
 }
 
 }  // namespace
