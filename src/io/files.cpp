@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{1} << 16;
+constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{1} << 14;
 constexpr long BACKWARD_CHUNK = 4096;
-constexpr std::size_t READ_BUFFER_SIZE = std::size_t{1} << 16;
+constexpr std::size_t READ_BUFFER_SIZE = std::size_t{1} << 14;
 
 // The absolute, normalised path of a name, symbolic links resolved as far as
 // the path exists: two names of one file give the same text.
