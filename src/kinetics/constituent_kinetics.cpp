@@ -10,9 +10,16 @@
 //    and pH when the waterbody's carbon equilibrium is on;
 //  - in every step, with the rates of the last update: the sediment
 //    compartment when SEDIMENT_ON, then each epiphyton group switched on.
-// Between updates the kinetic sources of the last update stand. Reads the
-// switches and the current state; writes ALTITUDE_PRESSURE_FACTOR, the
-// current position and what the entries write.
+// Between updates the kinetic sources of the last update stand. The entries
+// take the branch a part of SEGMENTS_PER_PART consecutive segments at a
+// time, each part through all of them in that order before the next part:
+// every entry works column by column and reads no other column's results,
+// so each column sees the same operations in the same order as with the
+// whole branch at once, and the columns stay in the cache from one entry to
+// the next. Reads the switches and the current state; writes
+// ALTITUDE_PRESSURE_FACTOR, the current position (the branch's segments
+// again at the end) and what the entries write.
+#include <algorithm>
 #include <cmath>
 
 #include "kinetics/kinetics.hpp"
@@ -45,14 +52,15 @@ void set_branch_position(ModelState& s, integer jw, integer jb) {
   s.BRANCH_LAST_SEGMENT = s.BR_DOWNSTREAM_SEGMENT(jb);
 }
 
-}  // namespace
+// The segments the dispatch hands to the entries at a time: few enough that
+// the columns one entry writes are still in the cache when the next reads
+// them.
+constexpr integer SEGMENTS_PER_PART = 8;
 
-void kinetics_dispatch(Run& run) {
+// The entries of the dispatch over the current segments.
+void part_kinetics(Run& run, const Entries& e, Index jw) {
   ModelState& s = run.state;
-  const Entries& e = family(run).entries;
-  const Index jw = s.WATERBODY_INDEX;
   if (s.KINETICS_UPDATE) {
-    set_altitude_pressure_factor(s);
     if (s.RATES_NEEDED) {
       temperature_rate_multipliers(run);
       kinetic_rates(run);
@@ -72,6 +80,28 @@ void kinetics_dispatch(Run& run) {
   if (s.SEDIMENT_ON(jw)) e.sediment(run);
   for (integer je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
     if (s.EPIPHYTON_GROUP_FLAG(jw, je)) e.epiphyton(run, je);
+}
+
+}  // namespace
+
+void kinetics_dispatch(Run& run) {
+  ModelState& s = run.state;
+  const Entries& e = family(run).entries;
+  const Index jw = s.WATERBODY_INDEX;
+  if (s.KINETICS_UPDATE) set_altitude_pressure_factor(s);
+  // The branch in parts of consecutive segments, each part through every
+  // entry; an empty branch goes through them once.
+  const integer first = s.BRANCH_FIRST_SEGMENT;
+  const integer last = s.BRANCH_LAST_SEGMENT;
+  integer part = first;
+  do {
+    s.BRANCH_FIRST_SEGMENT = part;
+    s.BRANCH_LAST_SEGMENT = std::min(last, part + SEGMENTS_PER_PART - 1);
+    part_kinetics(run, e, jw);
+    part += SEGMENTS_PER_PART;
+  } while (part <= last);
+  s.BRANCH_FIRST_SEGMENT = first;
+  s.BRANCH_LAST_SEGMENT = last;
 }
 
 }  // namespace kinetics

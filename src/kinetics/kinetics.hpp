@@ -3,9 +3,11 @@
 // position that its caller sets in the state (WATERBODY_INDEX, SURFACE_LAYER,
 // BRANCH_INDEX, BRANCH_FIRST_SEGMENT .. BRANCH_LAST_SEGMENT) and, in each
 // segment I of the branch, on the active cells from SURFACE_LAYER down to
-// BOTTOM_LAYER(I), a column at a time. Source and sink terms and kinetic
-// fluxes are rates per unit volume, g/m^3/s (the settling coefficients of the
-// sorbed phosphate, fluxes 1 and 2, in 1/s); rates are held per second and
+// BOTTOM_LAYER(I), a column at a time; what an entry computes for a column
+// reads no other column's kinetics, so that the dispatch may hand it a part
+// of the branch at a time. Source and sink terms and kinetic fluxes are
+// rates per unit volume, g/m^3/s (the settling coefficients of the sorbed
+// phosphate, fluxes 1 and 2, in 1/s); rates are held per second and
 // settling velocities in m/s. An entry that loops over the segments of the
 // branch uses SEGMENT_INDEX as its counter and leaves it one past the last
 // segment (at the first when the branch has none).
@@ -246,7 +248,8 @@ void downstream_join_concentration(Run& run, integer c);
 
 // The kinetics of the current branch: on kinetics-update steps the altitude
 // factor, the rates when RATES_NEEDED, every active constituent's entry and
-// the carbon entries; in every step the sediment and the epiphyton groups.
+// the carbon entries; in every step the sediment and the epiphyton groups;
+// the entries over a few segments of the branch at a time.
 void kinetics_dispatch(Run& run);
 // The inflow, outflow and branch-end terms of every active constituent of
 // the current branch, added to CONSTITUENT_BOUNDARY_SOURCE_SINK (g/s).
