@@ -131,9 +131,9 @@ inline void clear_branch_columns(const ModelState& s, std::initializer_list<Arra
 // The light limit of growth in cell (k, i), kt the surface layer: the Steele
 // function averaged over the cell, the light relative to saturation falling
 // with the cell's extinction g (1/m) from l at the cell's top; on return l
-// holds the light at its bottom and its exponential. The surface cell is lit from the surface to
-// its bottom depth and averaged over its own thickness, a cell below over
-// its height.
+// holds the light at its bottom and its exponential. The surface cell is lit
+// from the surface to its bottom depth and averaged over its own thickness,
+// a cell below over its height.
 inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, real g, ColumnLight& l) {
   const bool surface = k == kt;
   const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, s.WATERBODY_INDEX);

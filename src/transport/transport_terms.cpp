@@ -1,5 +1,6 @@
-// The advective and diffusive fluxes of one quantity over the current branch:
-// across every horizontal face (HORIZONTAL_TRANSPORT_FLUX, per unit face area,
+// The advective and diffusive fluxes of each quantity over the current branch
+// (the temperature, or the active constituents together): across every
+// horizontal face (HORIZONTAL_TRANSPORT_FLUX, per unit face area,
 // positive toward the lower segment: diffusive part minus advective part) and
 // the advective flux across the bottom face of every cell
 // (VERTICAL_ADVECTIVE_FLUX, minus w times the face value, positive upward).
@@ -12,17 +13,19 @@
 // of the stencil cells depend on the velocities, diffusivities, geometry and
 // the step only, so they are formed once per branch and step (the *_weights
 // entries) and every quantity sums its own values with them, a face or a
-// column at a time (face_fluxes, vertical_fluxes). Stencil cells are tested before they are read: a cell that the
-// scheme replaces (a missing upwind neighbour, a cell above the surface or
-// below the bottom, a barrier) is never read.
+// column at a time (face_fluxes, vertical_fluxes). Stencil cells are tested
+// before they are read: a cell that the scheme replaces (a missing upwind
+// neighbour, a cell above the surface or below the bottom, a barrier) is
+// never read.
 //
 // Reads HORIZONTAL_VELOCITY, VERTICAL_VELOCITY (m/s), CELL_HORIZONTAL_DIFFUSIVITY,
 // TRANSPORT_VERTICAL_DIFFUSIVITY_CAPPED (m^2/s), BOTTOM_LAYER,
 // INTERNAL_BARRIER_CELL, SEGMENT_LENGTH_DERIVED_A, LAYER_HEIGHT,
 // LAYER_CENTRE_SPACING, SURFACE_LAYER_THICKNESS, SEGMENT_WORK_B (m), the
 // scheme flags, DLT (s) and the quantities' old values; writes the weight
-// arrays and the quantities' flux columns. The start-up multipliers are only read: a column's
-// surface faces take multipliers of its own surface thickness, formed here.
+// arrays and the quantities' flux columns. The start-up multipliers are only
+// read: a column's surface faces take multipliers of its own surface
+// thickness, formed here.
 #include <algorithm>
 #include <cmath>
 
