@@ -18,7 +18,7 @@
 //    salinity and the barometric factor the kinetics dispatch set last.
 // Net primary production, total algae, chlorophyll a and total suspended
 // solids are zero in every inactive cell; the others keep older values
-// there. Group sums run in group order, a column at a time. Writes those
+// there. Group sums run in group order, a cell at a time. Writes those
 // views of DERIVED_CONC and the family's two organic-matter work sums; walks
 // every waterbody, branch and segment and leaves the current position at the
 // last of them.
@@ -31,93 +31,85 @@ namespace kv {
 
 namespace {
 
-// The algal sums of column i (cells kt .. kb): net primary production and
-// the algal shares of the particulate sums, total algae, chlorophyll a and
-// total suspended solids.
-void algal_sums(ModelState& s, Index jw, Index kt, Index i) {
-  const Index kb = s.BOTTOM_LAYER(i);
-  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja) {
-    const real carbon = s.ALGAE_C_FRACTION(ja);
-    const real phosphorus = s.ALGAE_P_FRACTION(ja);
-    const real nitrogen = s.ALGAE_N_FRACTION(ja);
-    const real chlorophyll_ratio = s.ALGAE_CHLOROPHYLL_RATIO(ja);
-    for (Index k = kt; k <= kb; ++k) {
-      const real a = s.ALGAE(k, i, ja);
-      const real thickness = k == kt ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
-      s.NET_PRIMARY_PRODUCTION(k, i) +=
-          (s.ALGAL_CELL_GROWTH_RATE(k, i, ja) - s.ALGAL_CELL_RESPIRATION_RATE(k, i, ja)) * a * thickness *
-          SECONDS_PER_DAY;
-      s.TOTAL_ALGAE(k, i) += a;
-      s.PARTICULATE_ORGANIC_CARBON(k, i) += a * carbon;
-      s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) += a * phosphorus;
-      s.PARTICULATE_ORGANIC_NITROGEN(k, i) += a * nitrogen;
-      s.CHLOROPHYLL_A(k, i) += a / chlorophyll_ratio;
-      s.TOTAL_SUSPENDED_SOLIDS(k, i) += a;
-    }
-  }
-}
-
-// The CBOD sums of column i: the CBOD shares of the dissolved sums and of
-// total CBOD.
-void cbod_sums(ModelState& s, Index kt, Index i) {
-  const Index kb = s.BOTTOM_LAYER(i);
-  for (Index jc = 1; jc <= s.CBOD_GROUP_COUNT; ++jc) {
-    const real carbon = s.CBOD_C_FRACTION(jc);
-    const real phosphorus = s.CBOD_P_FRACTION(jc);
-    const real nitrogen = s.CBOD_N_FRACTION(jc);
-    for (Index k = kt; k <= kb; ++k) {
-      const real c = s.CBOD(k, i, jc);
-      s.DISSOLVED_ORGANIC_CARBON(k, i) += c * carbon;
-      s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) += c * phosphorus;
-      s.DISSOLVED_ORGANIC_NITROGEN(k, i) += c * nitrogen;
-      s.TOTAL_CBOD(k, i) += c;
-    }
-  }
-}
-
-// Column i of waterbody jw.
+// Column i of waterbody jw, a cell at a time: each cell's group sums gather
+// in registers from 0, in group order, and are stored once.
 void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index kt, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
-  // The group sums gather first in the views they end in.
-  for (Index k = kt; k <= kb; ++k) {
-    s.DISSOLVED_ORGANIC_CARBON(k, i) = 0.0;
-    s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = 0.0;
-    s.DISSOLVED_ORGANIC_NITROGEN(k, i) = 0.0;
-    s.PARTICULATE_ORGANIC_CARBON(k, i) = 0.0;
-    s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = 0.0;
-    s.PARTICULATE_ORGANIC_NITROGEN(k, i) = 0.0;
-    s.TOTAL_CBOD(k, i) = 0.0;
-  }
-  algal_sums(s, jw, kt, i);
-  cbod_sums(s, kt, i);
-
+  const integer algal_groups = s.ALGAL_GROUP_COUNT;
+  const integer cbod_groups = s.CBOD_GROUP_COUNT;
   const real om_carbon = s.OM_C_FRACTION(jw);
   const real om_phosphorus = s.OM_P_FRACTION(jw);
   const real om_nitrogen = s.OM_N_FRACTION(jw);
   const real om_oxygen = s.O2_OM_RATIO(jw);
   const bool salt = s.SALT_WATER(jw);
   for (Index k = kt; k <= kb; ++k) {
+    // The algal sums: net primary production and the algal shares of the
+    // particulate sums, total algae, chlorophyll a and total suspended solids.
+    const real thickness = k == kt ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
+    real production = 0.0;
+    real algae = 0.0;
+    real particulate_carbon = 0.0;
+    real particulate_phosphorus = 0.0;
+    real particulate_nitrogen = 0.0;
+    real chlorophyll = 0.0;
+    real suspended_solids = 0.0;
+    for (integer ja = 1; ja <= algal_groups; ++ja) {
+      const real a = s.ALGAE(k, i, ja);
+      production +=
+          (s.ALGAL_CELL_GROWTH_RATE(k, i, ja) - s.ALGAL_CELL_RESPIRATION_RATE(k, i, ja)) * a * thickness *
+          SECONDS_PER_DAY;
+      algae += a;
+      particulate_carbon += a * s.ALGAE_C_FRACTION(ja);
+      particulate_phosphorus += a * s.ALGAE_P_FRACTION(ja);
+      particulate_nitrogen += a * s.ALGAE_N_FRACTION(ja);
+      chlorophyll += a / s.ALGAE_CHLOROPHYLL_RATIO(ja);
+      suspended_solids += a;
+    }
+    // The CBOD sums: the CBOD shares of the dissolved sums and of total CBOD.
+    real dissolved_carbon = 0.0;
+    real dissolved_phosphorus = 0.0;
+    real dissolved_nitrogen = 0.0;
+    real cbod = 0.0;
+    for (integer jc = 1; jc <= cbod_groups; ++jc) {
+      const real c = s.CBOD(k, i, jc);
+      dissolved_carbon += c * s.CBOD_C_FRACTION(jc);
+      dissolved_phosphorus += c * s.CBOD_P_FRACTION(jc);
+      dissolved_nitrogen += c * s.CBOD_N_FRACTION(jc);
+      cbod += c;
+    }
+
     const real dom = s.LDOM(k, i) + s.RDOM(k, i);
     const real pom = s.LPOM(k, i) + s.RPOM(k, i);
     f.DISSOLVED_ORGANIC_MATTER_WORK(k, i) = dom;
     f.PARTICULATE_ORGANIC_MATTER_WORK(k, i) = pom;
-    s.DISSOLVED_ORGANIC_CARBON(k, i) = dom * om_carbon + s.DISSOLVED_ORGANIC_CARBON(k, i);
-    s.PARTICULATE_ORGANIC_CARBON(k, i) = pom * om_carbon + s.PARTICULATE_ORGANIC_CARBON(k, i);
-    s.TOTAL_ORGANIC_CARBON(k, i) = s.DISSOLVED_ORGANIC_CARBON(k, i) + s.PARTICULATE_ORGANIC_CARBON(k, i);
-    s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dom * om_phosphorus + s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i);
-    s.DISSOLVED_ORGANIC_NITROGEN(k, i) = dom * om_nitrogen + s.DISSOLVED_ORGANIC_NITROGEN(k, i);
-    s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = pom * om_phosphorus + s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i);
-    s.PARTICULATE_ORGANIC_NITROGEN(k, i) = pom * om_nitrogen + s.PARTICULATE_ORGANIC_NITROGEN(k, i);
-    s.TOTAL_ORGANIC_PHOSPHORUS(k, i) = s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) + s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i);
-    s.TOTAL_ORGANIC_NITROGEN(k, i) = s.DISSOLVED_ORGANIC_NITROGEN(k, i) + s.PARTICULATE_ORGANIC_NITROGEN(k, i);
-    s.TOTAL_KJELDAHL_NITROGEN(k, i) = s.TOTAL_ORGANIC_NITROGEN(k, i) + s.NH4(k, i);
-    s.TOTAL_CBOD(k, i) = (dom + pom + s.TOTAL_ALGAE(k, i)) * om_oxygen + s.TOTAL_CBOD(k, i);
-    s.TOTAL_PHOSPHORUS(k, i) = s.TOTAL_ORGANIC_PHOSPHORUS(k, i) + s.PO4(k, i);
-    s.TOTAL_NITROGEN(k, i) = s.TOTAL_ORGANIC_NITROGEN(k, i) + s.NH4(k, i) + s.NO3(k, i);
+    dissolved_carbon = dom * om_carbon + dissolved_carbon;
+    particulate_carbon = pom * om_carbon + particulate_carbon;
+    dissolved_phosphorus = dom * om_phosphorus + dissolved_phosphorus;
+    dissolved_nitrogen = dom * om_nitrogen + dissolved_nitrogen;
+    particulate_phosphorus = pom * om_phosphorus + particulate_phosphorus;
+    particulate_nitrogen = pom * om_nitrogen + particulate_nitrogen;
+    const real organic_phosphorus = dissolved_phosphorus + particulate_phosphorus;
+    const real organic_nitrogen = dissolved_nitrogen + particulate_nitrogen;
+    s.DISSOLVED_ORGANIC_CARBON(k, i) = dissolved_carbon;
+    s.PARTICULATE_ORGANIC_CARBON(k, i) = particulate_carbon;
+    s.TOTAL_ORGANIC_CARBON(k, i) = dissolved_carbon + particulate_carbon;
+    s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dissolved_phosphorus;
+    s.DISSOLVED_ORGANIC_NITROGEN(k, i) = dissolved_nitrogen;
+    s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = particulate_phosphorus;
+    s.PARTICULATE_ORGANIC_NITROGEN(k, i) = particulate_nitrogen;
+    s.TOTAL_ORGANIC_PHOSPHORUS(k, i) = organic_phosphorus;
+    s.TOTAL_ORGANIC_NITROGEN(k, i) = organic_nitrogen;
+    s.TOTAL_KJELDAHL_NITROGEN(k, i) = organic_nitrogen + s.NH4(k, i);
+    s.TOTAL_CBOD(k, i) = (dom + pom + algae) * om_oxygen + cbod;
+    s.TOTAL_PHOSPHORUS(k, i) = organic_phosphorus + s.PO4(k, i);
+    s.TOTAL_NITROGEN(k, i) = organic_nitrogen + s.NH4(k, i) + s.NO3(k, i);
     const real saturation =
         oxygen_saturation(s.T2(k, i), s.DISSOLVED_SOLIDS(k, i), s.ALTITUDE_PRESSURE_FACTOR, salt);
     s.DO_PERCENT_SATURATION(k, i) = 100.0 * s.DO(k, i) / saturation;
-    s.TOTAL_SUSPENDED_SOLIDS(k, i) += s.INORGANIC_SUSPENDED_SOLIDS(k, i) + pom;
+    s.NET_PRIMARY_PRODUCTION(k, i) = production;
+    s.TOTAL_ALGAE(k, i) = algae;
+    s.CHLOROPHYLL_A(k, i) = chlorophyll;
+    s.TOTAL_SUSPENDED_SOLIDS(k, i) = suspended_solids + (s.INORGANIC_SUSPENDED_SOLIDS(k, i) + pom);
   }
 }
 

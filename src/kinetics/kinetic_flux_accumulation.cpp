@@ -5,9 +5,44 @@
 // flux rate of the last kinetics update (g/m^3/s) times the cell volume (m^3;
 // SEGMENT_WORK_H for the surface cell, CELL_VOLUME below) times the step DLT
 // (s) is added to KINETIC_FLUX_SUM (g). Fluxes not in the list are not summed.
+//
+// A flux whose rates are all zero over those cells (a process that is off, or
+// growth at night) is not added: with finite volumes and step each term is
+// then a zero, and adding a zero leaves a sum as it is unless the sum is -0
+// and the zero +0. No sum is ever -0: a sum starts at +0 (and a continued run
+// reads the sums its predecessor kept), the sum of two values is -0 only
+// when both are -0, and the flux output turns a sum into a rate and resets
+// it to +0 at once. So skipping such a flux leaves every sum bit for bit.
+#include <cmath>
+
 #include "kinetics/kinetics.hpp"
 
 namespace kv::kinetics {
+
+namespace {
+
+// Whether every rate of the plane that the sums read is zero: columns first
+// .. last, the surface cell and the cells below it.
+bool all_zero(const ModelState& s, const ArrayRef<real, 2>& rate, Index kt, Index first, Index last) {
+  for (Index i = first; i <= last; ++i) {
+    if (rate(kt, i) != 0.0) return false;
+    for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k)
+      if (rate(k, i) != 0.0) return false;
+  }
+  return true;
+}
+
+// Whether the step and every volume the sums multiply by are finite.
+bool finite_volumes(const ModelState& s, Index kt, Index first, Index last) {
+  bool finite = std::isfinite(s.DLT);
+  for (Index i = first; i <= last; ++i) {
+    finite = finite && std::isfinite(s.SEGMENT_WORK_H(i));
+    for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) finite = finite && std::isfinite(s.CELL_VOLUME(k, i));
+  }
+  return finite;
+}
+
+}  // namespace
 
 void accumulate_kinetic_fluxes(Run& run) {
   ModelState& s = run.state;
@@ -16,15 +51,21 @@ void accumulate_kinetic_fluxes(Run& run) {
   const Index first = s.CUS(s.WB_FIRST_BRANCH(jw));
   const Index last = s.BR_DOWNSTREAM_SEGMENT(s.WB_LAST_BRANCH(jw));
   const real dlt = s.DLT;
+  // Found the first time a zero plane needs it: -1 unknown, 0 no, 1 yes.
+  int volumes_finite = -1;
   for (Index n = 1; n <= s.KINETIC_FLUX_OUTPUT_COUNT(jw); ++n) {
     const Index flux = s.KINETIC_FLUX_OUTPUT_LIST(n, jw);
     const ArrayRef<real, 2> rate = s.KINETIC_FLUX.plane(flux);
     const ArrayRef<real, 2> sum = s.KINETIC_FLUX_SUM.plane(flux);
+    s.SEGMENT_INDEX = static_cast<integer>(last >= first ? last + 1 : first);
+    if (all_zero(s, rate, kt, first, last)) {
+      if (volumes_finite < 0) volumes_finite = finite_volumes(s, kt, first, last) ? 1 : 0;
+      if (volumes_finite == 1) continue;
+    }
     for (Index i = first; i <= last; ++i) {
       sum(kt, i) += rate(kt, i) * s.SEGMENT_WORK_H(i) * dlt;
       for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) sum(k, i) += rate(k, i) * s.CELL_VOLUME(k, i) * dlt;
     }
-    s.SEGMENT_INDEX = static_cast<integer>(last >= first ? last + 1 : first);
   }
 }
 

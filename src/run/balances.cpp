@@ -27,12 +27,6 @@ real heat_temporal_sum(const ModelState& s, integer jb) {
 
 namespace {
 
-// The volume of cell (k, i): the surface cell's from its area at the new
-// level, m^3.
-real cell_volume(const ModelState& s, integer k, integer i, integer kt) {
-  return s.SEGMENT_LENGTH(i) * (k == kt ? s.SEGMENT_WORK_D(i) : s.CELL_AREA(k, i));
-}
-
 void water_balance(Run& run, integer jb, integer jw) {
   ModelState& s = run.state;
   s.VOLSBR(jb) += s.BRANCH_SURFACE_VOLUME_CHANGE(jb);
@@ -67,7 +61,8 @@ real branch_heat(const ModelState& s, integer jb, integer kt) {
 // their kinetic and boundary terms brought in during this step (temporal),
 // swept side by side: each constituent's sums run in registers in their own
 // fixed order, the constituents' sums are independent. A column is addressed
-// from its surface cell.
+// from its surface cell; a cell's volume (m^3) is its length times its area,
+// the surface cell's area at the new level.
 template <int W>
 void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c) {
   const real dlt = s.DLT;
@@ -88,8 +83,10 @@ void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c)
       sources[m] = &s.CONSTITUENT_SS(kt, i, c[m]);
       boundary[m] = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c[m]);
     }
+    const real length = s.SEGMENT_LENGTH(i);
+    const real* area = &s.CELL_AREA(kt, i);
     for (integer k = kt; k <= kb; ++k) {
-      const real volume = cell_volume(s, k, i, kt);
+      const real volume = length * (k == kt ? s.SEGMENT_WORK_D(i) : area[k - kt]);
       for (int m = 0; m < W; ++m) {
         spatial[m] += conc[m][k - kt] * volume;
         temporal[m] += (sources[m][k - kt] * volume + boundary[m][k - kt]) * dlt;
@@ -102,18 +99,27 @@ void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c)
   }
 }
 
+// The constituents list[first .. first + W - 1] of the active list, W at a
+// time.
+template <int W>
+void masses_of(ModelState& s, integer jb, integer kt, integer first) {
+  integer c[W];
+  for (int m = 0; m < W; ++m) c[m] = s.ACTIVE_CONSTITUENT_LIST(first + m);
+  constituent_masses<W>(s, jb, kt, c);
+}
+
 // Per active constituent: the mass now in the branch and the mass its terms
-// brought in during this step, two constituents at a time.
+// brought in during this step, four constituents at a time and the rest
+// together.
 void mass_balance(ModelState& s, integer jb, integer kt) {
   const integer count = s.ACTIVE_CONSTITUENT_COUNT;
   integer n = 1;
-  for (; n + 1 <= count; n += 2) {
-    const integer c[2] = {s.ACTIVE_CONSTITUENT_LIST(n), s.ACTIVE_CONSTITUENT_LIST(n + 1)};
-    constituent_masses<2>(s, jb, kt, c);
-  }
-  if (n <= count) {
-    const integer c[1] = {s.ACTIVE_CONSTITUENT_LIST(n)};
-    constituent_masses<1>(s, jb, kt, c);
+  for (; n + 3 <= count; n += 4) masses_of<4>(s, jb, kt, n);
+  switch (count - n + 1) {
+    case 3: masses_of<3>(s, jb, kt, n); break;
+    case 2: masses_of<2>(s, jb, kt, n); break;
+    case 1: masses_of<1>(s, jb, kt, n); break;
+    default: break;
   }
 }
 
