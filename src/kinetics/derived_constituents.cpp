@@ -31,6 +31,20 @@ namespace kv {
 
 namespace {
 
+// The organic carbon, phosphorus and nitrogen of a cell's parts, g/m^3.
+struct OrganicSums {
+  real carbon = 0.0;
+  real phosphorus = 0.0;
+  real nitrogen = 0.0;
+  // Adds a part of `mass` g/m^3 with these fractions of carbon, phosphorus
+  // and nitrogen.
+  void add(real mass, real carbon_fraction, real phosphorus_fraction, real nitrogen_fraction) {
+    carbon += mass * carbon_fraction;
+    phosphorus += mass * phosphorus_fraction;
+    nitrogen += mass * nitrogen_fraction;
+  }
+};
+
 // Column i of waterbody jw, a cell at a time: each cell's group sums gather
 // in registers from 0, in group order, and are stored once.
 void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index kt, Index i) {
@@ -43,60 +57,53 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
   const real om_oxygen = s.O2_OM_RATIO(jw);
   const bool salt = s.SALT_WATER(jw);
   for (Index k = kt; k <= kb; ++k) {
-    // The algal sums: net primary production and the algal shares of the
+    // The algal sums: net primary production, the algal shares of the
     // particulate sums, total algae, chlorophyll a and total suspended solids.
     const real thickness = k == kt ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
     real production = 0.0;
     real algae = 0.0;
-    real particulate_carbon = 0.0;
-    real particulate_phosphorus = 0.0;
-    real particulate_nitrogen = 0.0;
     real chlorophyll = 0.0;
     real suspended_solids = 0.0;
+    OrganicSums particulate;
     for (integer ja = 1; ja <= algal_groups; ++ja) {
       const real a = s.ALGAE(k, i, ja);
       production +=
           (s.ALGAL_CELL_GROWTH_RATE(k, i, ja) - s.ALGAL_CELL_RESPIRATION_RATE(k, i, ja)) * a * thickness *
           SECONDS_PER_DAY;
       algae += a;
-      particulate_carbon += a * s.ALGAE_C_FRACTION(ja);
-      particulate_phosphorus += a * s.ALGAE_P_FRACTION(ja);
-      particulate_nitrogen += a * s.ALGAE_N_FRACTION(ja);
+      particulate.add(a, s.ALGAE_C_FRACTION(ja), s.ALGAE_P_FRACTION(ja), s.ALGAE_N_FRACTION(ja));
       chlorophyll += a / s.ALGAE_CHLOROPHYLL_RATIO(ja);
       suspended_solids += a;
     }
     // The CBOD sums: the CBOD shares of the dissolved sums and of total CBOD.
-    real dissolved_carbon = 0.0;
-    real dissolved_phosphorus = 0.0;
-    real dissolved_nitrogen = 0.0;
     real cbod = 0.0;
+    OrganicSums dissolved;
     for (integer jc = 1; jc <= cbod_groups; ++jc) {
       const real c = s.CBOD(k, i, jc);
-      dissolved_carbon += c * s.CBOD_C_FRACTION(jc);
-      dissolved_phosphorus += c * s.CBOD_P_FRACTION(jc);
-      dissolved_nitrogen += c * s.CBOD_N_FRACTION(jc);
+      dissolved.add(c, s.CBOD_C_FRACTION(jc), s.CBOD_P_FRACTION(jc), s.CBOD_N_FRACTION(jc));
       cbod += c;
     }
 
+    // The organic-matter shares join the group sums last.
     const real dom = s.LDOM(k, i) + s.RDOM(k, i);
     const real pom = s.LPOM(k, i) + s.RPOM(k, i);
     f.DISSOLVED_ORGANIC_MATTER_WORK(k, i) = dom;
     f.PARTICULATE_ORGANIC_MATTER_WORK(k, i) = pom;
-    dissolved_carbon = dom * om_carbon + dissolved_carbon;
-    particulate_carbon = pom * om_carbon + particulate_carbon;
-    dissolved_phosphorus = dom * om_phosphorus + dissolved_phosphorus;
-    dissolved_nitrogen = dom * om_nitrogen + dissolved_nitrogen;
-    particulate_phosphorus = pom * om_phosphorus + particulate_phosphorus;
-    particulate_nitrogen = pom * om_nitrogen + particulate_nitrogen;
-    const real organic_phosphorus = dissolved_phosphorus + particulate_phosphorus;
-    const real organic_nitrogen = dissolved_nitrogen + particulate_nitrogen;
-    s.DISSOLVED_ORGANIC_CARBON(k, i) = dissolved_carbon;
-    s.PARTICULATE_ORGANIC_CARBON(k, i) = particulate_carbon;
-    s.TOTAL_ORGANIC_CARBON(k, i) = dissolved_carbon + particulate_carbon;
-    s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dissolved_phosphorus;
-    s.DISSOLVED_ORGANIC_NITROGEN(k, i) = dissolved_nitrogen;
-    s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = particulate_phosphorus;
-    s.PARTICULATE_ORGANIC_NITROGEN(k, i) = particulate_nitrogen;
+    dissolved.carbon = dom * om_carbon + dissolved.carbon;
+    particulate.carbon = pom * om_carbon + particulate.carbon;
+    dissolved.phosphorus = dom * om_phosphorus + dissolved.phosphorus;
+    dissolved.nitrogen = dom * om_nitrogen + dissolved.nitrogen;
+    particulate.phosphorus = pom * om_phosphorus + particulate.phosphorus;
+    particulate.nitrogen = pom * om_nitrogen + particulate.nitrogen;
+    const real organic_phosphorus = dissolved.phosphorus + particulate.phosphorus;
+    const real organic_nitrogen = dissolved.nitrogen + particulate.nitrogen;
+    s.DISSOLVED_ORGANIC_CARBON(k, i) = dissolved.carbon;
+    s.PARTICULATE_ORGANIC_CARBON(k, i) = particulate.carbon;
+    s.TOTAL_ORGANIC_CARBON(k, i) = dissolved.carbon + particulate.carbon;
+    s.DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dissolved.phosphorus;
+    s.DISSOLVED_ORGANIC_NITROGEN(k, i) = dissolved.nitrogen;
+    s.PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = particulate.phosphorus;
+    s.PARTICULATE_ORGANIC_NITROGEN(k, i) = particulate.nitrogen;
     s.TOTAL_ORGANIC_PHOSPHORUS(k, i) = organic_phosphorus;
     s.TOTAL_ORGANIC_NITROGEN(k, i) = organic_nitrogen;
     s.TOTAL_KJELDAHL_NITROGEN(k, i) = organic_nitrogen + s.NH4(k, i);
