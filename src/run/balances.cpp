@@ -99,8 +99,8 @@ void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c)
   }
 }
 
-// The constituents list[first .. first + W - 1] of the active list, W at a
-// time.
+// The masses of the W active constituents from number `first` of the list
+// on, swept together.
 template <int W>
 void masses_of(ModelState& s, integer jb, integer kt, integer first) {
   integer c[W];

@@ -5,6 +5,8 @@
 // by recorders that log each call with the current position.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,44 @@ TEST(KineticFluxSums, ListedFluxesTimesVolumeAndStep) {
     EXPECT_EQ(s.KINETIC_FLUX_SUM(2, 10, f), 0.0);  // past the waterbody's last segment
   }
   EXPECT_EQ(s.KINETIC_FLUX_SUM(2, 4, 16), 0.0);  // not listed
+}
+
+// A listed flux is added whenever any of its rates is not zero, its deepest
+// cell of the last column included; a flux whose rates are all zero leaves
+// the sums as they are, unless a volume is not finite: 0 x infinity is NaN.
+TEST(KineticFluxSums, AFluxOfZeroRatesAddsNothingButAZeroTimesInfinity) {
+  struct Case {
+    const char* name;
+    double rate_4_9;    // the rate of cell (4, 9), every other rate 0
+    double volume_3_6;  // CELL_VOLUME(3, 6), m^3
+    double sum_4_9, sum_3_6;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& c : {Case{"one deep rate", 2e-3, 4000.0, 807.5, 7.5},  // 7.5 + 2e-3 x 4000 x 100
+                        Case{"zero rates", 0.0, 4000.0, 7.5, 7.5},
+                        Case{"zero rates, an infinite volume", 0.0, std::numeric_limits<double>::infinity(), 7.5,
+                             nan}}) {
+    SCOPED_TRACE(c.name);
+    auto run = kvtest::kinetics_grid({.layers = 6}, {2, 1});
+    kv::ModelState& s = run->state;
+    s.CUS(1) = 3;
+    s.KINETIC_FLUX_OUTPUT_COUNT(1) = 1;
+    s.KINETIC_FLUX_OUTPUT_LIST(1, 1) = 20;
+    s.KINETIC_FLUX.fill(0.0);
+    s.KINETIC_FLUX(4, 9, 20) = c.rate_4_9;
+    s.CELL_VOLUME(3, 6) = c.volume_3_6;
+    s.KINETIC_FLUX_SUM.fill(7.5);
+
+    kv::kinetics::accumulate_kinetic_fluxes(*run);
+
+    EXPECT_NEAR(s.KINETIC_FLUX_SUM(4, 9, 20), c.sum_4_9, 1e-9);
+    if (std::isnan(c.sum_3_6))
+      EXPECT_TRUE(std::isnan(s.KINETIC_FLUX_SUM(3, 6, 20)));
+    else
+      EXPECT_EQ(s.KINETIC_FLUX_SUM(3, 6, 20), c.sum_3_6);
+    EXPECT_EQ(s.KINETIC_FLUX_SUM(2, 3, 20), 7.5);
+    EXPECT_EQ(s.KINETIC_FLUX_SUM(4, 8, 20), 7.5);
+  }
 }
 
 }  // namespace
