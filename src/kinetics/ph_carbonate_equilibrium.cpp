@@ -12,7 +12,7 @@
 // steps of 1, 0.1 and 0.01, each ending at the first step with R at most 0
 // and stepping back one. The result is the last point of the 0.01 grid with
 // a positive residual, within 12.21 of x0 (a root beyond gives the nearest
-// end); at most 36 residuals per cell, no allocation.
+// end); no allocation.
 // Only the sign of each residual steers the search. The activity at a step
 // is first carried from the step before by the factor 10^d (within a
 // relative 1e-12 of 10^x); the residual there decides the sign when it stands
@@ -21,9 +21,16 @@
 // a size of terms far from 1, where numbers lose their precision, and for a
 // residual that is not a number) the residual at 10^x itself decides, as it
 // always would: the steps taken are the same, without a power for most.
+// Most cells keep their pH to within a few hundredths, so the signs at the
+// search's points near the stored pH are taken first (at most 13 residuals);
+// the residual falls as the activity rises, so these signs also give those of
+// the points well below a positive or above a negative one, and the search
+// then needs a residual only where neither is known: two in all for a cell
+// whose pH stays on its hundredth, in place of six.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
 #include <cmath>
+#include <limits>
 
 #include "kinetics/kinetics.hpp"
 
@@ -86,6 +93,42 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
+// The sign of the residual at a carried activity h when it decides (+1 or
+// -1), else 0.
+int decisive_sign(const Carbonate& c, real h) {
+  if (!carried_range(h)) return 0;
+  const Residual carried = alkalinity_residual(c, h);
+  if (!carried_range(carried.size) || !(std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)) return 0;
+  return carried.value > 0.0 ? 1 : -1;
+}
+
+// Signs known before the search. With positive finite constants and a total
+// carbon of at least 0 the residual falls as the activity rises, and at a
+// lower activity its terms add at least as much to the residual as to their
+// size: below an activity with a decisively positive residual it stays
+// positive by about the decisive fraction of its size, far beyond rounding,
+// both at a carried activity and at 10^x (likewise negative above a
+// decisively negative one). A step whose activity is the very same value
+// repeats that residual; one clear of it by a hundredth is known too. A bound
+// that is not a number is no bound.
+struct KnownSigns {
+  real positive_at = std::numeric_limits<real>::quiet_NaN();
+  real negative_at = std::numeric_limits<real>::quiet_NaN();
+
+  // +1 or -1 when the sign at the carried activity h is known, else 0.
+  int sign(real h) const {
+    if (h == positive_at || h < positive_at * 0.99) return 1;
+    if (h == negative_at || h > negative_at * 1.01) return -1;
+    return 0;
+  }
+};
+
+bool falls_with_activity(const Carbonate& c) {
+  const auto positive = [](real v) { return v > 0.0 && v <= std::numeric_limits<real>::max(); };
+  return positive(c.kw) && positive(c.k1) && positive(c.k2) && positive(c.g1) && c.ct >= 0.0 &&
+         std::isfinite(c.ct) && std::isfinite(c.at);
+}
+
 // 10^x, kept for the next call with the same x: neighbouring cells mostly
 // start their searches at the same point, and end them at the same point.
 class PowerOfTen {
@@ -105,32 +148,83 @@ class PowerOfTen {
 };
 
 // Whether the residual at 10^x is positive, from the carried activity h.
-bool residual_positive(const Carbonate& c, real x, real h) {
+bool residual_positive(const Carbonate& c, real x, real h, const KnownSigns& known) {
   if (carried_range(h)) {
-    const Residual carried = alkalinity_residual(c, h);
-    if (carried_range(carried.size) && std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)
-      return carried.value > 0.0;
+    const int sign = known.sign(h);
+    if (sign != 0) return sign > 0;
   }
+  const int sign = decisive_sign(c, h);
+  if (sign != 0) return sign > 0;
   // Also a residual that is not a number ends the pass.
   return alkalinity_residual(c, std::pow(10.0, x)).value > 0.0;
 }
 
-// The search from x: the base-10 logarithm of the activity found; factor[n]
-// is 10^d of pass n, power gives 10^x at the start.
-real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PASSES], PowerOfTen& power) {
-  real d = 10.0;
-  real h = power(x);
-  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
-    d *= 0.1;
-    for (int step = 0; step < STEPS_PER_PASS; ++step) {
-      x += d;
-      h *= factor[pass];
-      if (!residual_positive(c, x, h)) break;
-    }
-    x -= d;
-    h /= factor[pass];
+// The step d of each pass (1, 0.1 and 0.01 as the search forms them) and its
+// factor 10^d.
+struct SearchSteps {
+  real d[SEARCH_PASSES];
+  real factor[SEARCH_PASSES];
+};
+
+// A point of the search: x and its carried activity h.
+struct SearchPoint {
+  real x, h;
+};
+SearchPoint step_up(SearchPoint p, const SearchSteps& steps, int pass) {
+  return {p.x + steps.d[pass], p.h * steps.factor[pass]};
+}
+SearchPoint step_back(SearchPoint p, const SearchSteps& steps, int pass) {
+  return {p.x - steps.d[pass], p.h / steps.factor[pass]};
+}
+
+// Signs at the points the search visits where the stored pH is still about
+// right (most cells): its first step of 0.1 and from there its steps of 0.01
+// up to the first one that is not positive. Each carried activity is formed
+// by the very operations of the search, so the search meets these activities
+// again and those clear of them.
+KnownSigns probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSteps& steps) {
+  KnownSigns known;
+  if (!falls_with_activity(c)) return known;
+  SearchPoint p = start;
+  for (int step = 0; step < 3; ++step) p = step_up(p, steps, 0);
+  const SearchPoint tenth = step_up(step_back(p, steps, 0), steps, 1);
+  const int tenth_sign = decisive_sign(c, tenth.h);
+  if (tenth_sign == 0) return known;
+  // The steps of 0.01 start at that point when it is positive (after the
+  // next step of 0.1 and back), else one step of 0.1 below it.
+  if (tenth_sign > 0) {
+    known.positive_at = tenth.h;
+    p = step_back(step_up(tenth, steps, 1), steps, 1);
+  } else {
+    known.negative_at = tenth.h;
+    p = step_back(tenth, steps, 1);
   }
-  return x;
+  for (int step = 0; step < STEPS_PER_PASS; ++step) {
+    p = step_up(p, steps, 2);
+    const int sign = decisive_sign(c, p.h);
+    if (sign > 0) {
+      known.positive_at = p.h;
+      continue;
+    }
+    if (sign < 0) known.negative_at = p.h;
+    break;
+  }
+  return known;
+}
+
+// The search from x: the base-10 logarithm of the activity found; power
+// gives 10^x at the start.
+real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowerOfTen& power) {
+  SearchPoint p{x, power(x)};
+  const KnownSigns known = probe_stored_ph(c, p, steps);
+  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
+    for (int step = 0; step < STEPS_PER_PASS; ++step) {
+      p = step_up(p, steps, pass);
+      if (!residual_positive(c, p.x, p.h, known)) break;
+    }
+    p = step_back(p, steps, pass);
+  }
+  return p.x;
 }
 
 }  // namespace
@@ -142,12 +236,12 @@ void ph_carbonate_equilibrium(Run& run) {
   const Index kt = s.SURFACE_LAYER;
   const bool fresh = s.FRESH_WATER(jw);
   const bool salt = s.SALT_WATER(jw);
-  // 10^d of the three passes, d = 1, 0.1 and 0.01 as the search forms them.
-  real factor[SEARCH_PASSES];
+  SearchSteps steps{};
   real d = 10.0;
-  for (real& f : factor) {
+  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     d *= 0.1;
-    f = std::pow(10.0, d);
+    steps.d[pass] = d;
+    steps.factor[pass] = std::pow(10.0, d);
   }
   // The activities at the start and at the end of the searches.
   PowerOfTen start;
@@ -163,7 +257,7 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, factor, start);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, steps, start);
       const real h = end(x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
