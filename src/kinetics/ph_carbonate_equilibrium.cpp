@@ -21,6 +21,8 @@
 // a size of terms far from 1, where numbers lose their precision, and for a
 // residual that is not a number) the residual at 10^x itself decides, as it
 // always would: the steps taken are the same, without a power for most.
+// Kw enters the residuals alone; they take it through exp and log, within a
+// relative 1e-12 of its law, and from the law itself where they do not decide.
 // Most cells keep their pH to within a few hundredths, so the signs at the
 // search's points near the stored pH are taken first (at most 13 residuals);
 // the residual falls as the activity rises, so these signs also give those of
@@ -29,8 +31,11 @@
 // whose pH stays on its hundredth, in place of six.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "kinetics/kinetics.hpp"
 
@@ -50,10 +55,34 @@ real salt_water_ionic_strength(real salinity) {
   return 0.00147 + 0.019885 * salinity + 0.00038 * salinity * salinity;
 }
 
-// The activity-corrected constants of one cell and its totals (mol/L, eq/L).
+// A carried residual decides its sign when it is larger than this fraction of
+// the sum of the sizes of its terms, and the activity and that size lie
+// within the range below.
+constexpr real DECISIVE_FRACTION = 1.0e-9;
+constexpr real CARRIED_LOWEST = 1.0e-280;
+constexpr real CARRIED_HIGHEST = 1.0e280;
+bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
+
+// The activity-corrected constants of one cell and its totals (mol/L, eq/L);
+// kw as close_kw below gives it, tk the temperature in K for the law's own kw.
 struct Carbonate {
-  real ct, at, g1, kw, k1, k2;
+  real ct, at, g1, kw, k1, k2, tk;
 };
+
+// Kw corrected for activity by its temperature law: the value every sign of
+// the search stands for.
+real law_kw(real tk, real g1) {
+  return std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
+}
+
+// The same law through exp and log, cheaper than the power and log10: within
+// a relative 1e-12 of law_kw where it lies in the range above (the two differ
+// by their rounding alone, some 1e-13), which moves no residual that decides
+// its sign (see below); the sign of any other one is taken with law_kw.
+real close_kw(real tk, real g1) {
+  constexpr real LN10 = std::numbers::ln10;
+  return std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10))) / g1;
+}
 
 Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength) {
   const real sq = std::sqrt(ionic_strength);
@@ -68,19 +97,13 @@ Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_stre
   c.ct = tic * MOLES_PER_GRAM_CARBON;
   c.at = alkalinity * EQUIVALENTS_PER_GRAM_CACO3;
   c.g1 = g1;
-  c.kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
+  c.kw = close_kw(tk, g1);
+  if (!carried_range(c.kw)) c.kw = law_kw(tk, g1);
+  c.tk = tk;
   c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / g1;
   c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * g1 / g2;
   return c;
 }
-
-// A carried residual decides its sign when it is larger than this fraction of
-// the sum of the sizes of its terms, and the activity and that size lie
-// within the range below.
-constexpr real DECISIVE_FRACTION = 1.0e-9;
-constexpr real CARRIED_LOWEST = 1.0e-280;
-constexpr real CARRIED_HIGHEST = 1.0e280;
-bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
 
 // The computed alkalinity less the given one at hydrogen-ion activity h, eq/L,
 // and the sum of the sizes of its terms.
@@ -129,22 +152,30 @@ bool falls_with_activity(const Carbonate& c) {
          std::isfinite(c.ct) && std::isfinite(c.at);
 }
 
-// 10^x, kept for the next call with the same x: neighbouring cells mostly
-// start their searches at the same point, and end them at the same point.
-class PowerOfTen {
+// 10^x for recent values of x, in a small table indexed by a hash of the bits
+// of x; an entry keeps the last x that fell on it. Neighbouring cells mostly
+// start and end their searches at a few points.
+class PowersOfTen {
  public:
   real operator()(real x) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    bits = (bits ^ (bits >> 29) ^ (bits >> 13)) * 0x9E3779B97F4A7C15ULL;
+    Entry& e = table_[bits >> (64 - TABLE_BITS)];
     // A different x (or one that is not a number); 10^0 and 10^-0 are both 1.
-    if (x != x_) {
-      x_ = x;
-      value_ = std::pow(10.0, x);
+    if (x != e.x) {
+      e.x = x;
+      e.value = std::pow(10.0, x);
     }
-    return value_;
+    return e.value;
   }
 
  private:
-  real x_ = 0.0;
-  real value_ = 1.0;
+  static constexpr int TABLE_BITS = 6;
+  struct Entry {
+    real x = 0.0;
+    real value = 1.0;
+  };
+  Entry table_[1 << TABLE_BITS];
 };
 
 // Whether the residual at 10^x is positive, from the carried activity h.
@@ -155,8 +186,13 @@ bool residual_positive(const Carbonate& c, real x, real h, const KnownSigns& kno
   }
   const int sign = decisive_sign(c, h);
   if (sign != 0) return sign > 0;
+  // Undecided: the constants as their laws give them.
+  Carbonate exact = c;
+  exact.kw = law_kw(c.tk, c.g1);
+  const int exact_sign = decisive_sign(exact, h);
+  if (exact_sign != 0) return exact_sign > 0;
   // Also a residual that is not a number ends the pass.
-  return alkalinity_residual(c, std::pow(10.0, x)).value > 0.0;
+  return alkalinity_residual(exact, std::pow(10.0, x)).value > 0.0;
 }
 
 // The step d of each pass (1, 0.1 and 0.01 as the search forms them) and its
@@ -214,7 +250,7 @@ KnownSigns probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSt
 
 // The search from x: the base-10 logarithm of the activity found; power
 // gives 10^x at the start.
-real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowerOfTen& power) {
+real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowersOfTen& power) {
   SearchPoint p{x, power(x)};
   const KnownSigns known = probe_stored_ph(c, p, steps);
   for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
@@ -244,8 +280,7 @@ void ph_carbonate_equilibrium(Run& run) {
     steps.factor[pass] = std::pow(10.0, d);
   }
   // The activities at the start and at the end of the searches.
-  PowerOfTen start;
-  PowerOfTen end;
+  PowersOfTen power;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -257,8 +292,8 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, steps, start);
-      const real h = end(x);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, steps, power);
+      const real h = power(x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
       s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
