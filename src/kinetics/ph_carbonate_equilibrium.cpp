@@ -146,6 +146,7 @@ struct KnownSigns {
   }
 };
 
+// Whether the constants are those the signs known above need.
 bool falls_with_activity(const Carbonate& c) {
   const auto positive = [](real v) { return v > 0.0 && v <= std::numeric_limits<real>::max(); };
   return positive(c.kw) && positive(c.k1) && positive(c.k2) && positive(c.g1) && c.ct >= 0.0 &&
