@@ -12,7 +12,7 @@
 // steps of 1, 0.1 and 0.01, each ending at the first step with R at most 0
 // and stepping back one. The result is the last point of the 0.01 grid with
 // a positive residual, within 12.21 of x0 (a root beyond gives the nearest
-// end); at most 36 residuals per cell, no allocation.
+// end); no allocation.
 // Only the sign of each residual steers the search. The activity at a step
 // is first carried from the step before by the factor 10^d (within a
 // relative 1e-12 of 10^x); the residual there decides the sign when it stands
@@ -21,9 +21,21 @@
 // a size of terms far from 1, where numbers lose their precision, and for a
 // residual that is not a number) the residual at 10^x itself decides, as it
 // always would: the steps taken are the same, without a power for most.
+// Kw enters the residuals alone; they take it through exp and log, within a
+// relative 1e-12 of its law, and from the law itself where they do not decide.
+// Most cells keep their pH to within a few hundredths, so the signs at the
+// search's points near the stored pH are taken first (at most 13 residuals);
+// the residual falls as the activity rises, so these signs also give those of
+// the points well below a positive or above a negative one, and the search
+// then needs a residual only where neither is known: two in all for a cell
+// whose pH stays on its hundredth, in place of six.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
 
 #include "kinetics/kinetics.hpp"
 
@@ -43,10 +55,34 @@ real salt_water_ionic_strength(real salinity) {
   return 0.00147 + 0.019885 * salinity + 0.00038 * salinity * salinity;
 }
 
-// The activity-corrected constants of one cell and its totals (mol/L, eq/L).
+// A carried residual decides its sign when it is larger than this fraction of
+// the sum of the sizes of its terms, and the activity and that size lie
+// within the range below.
+constexpr real DECISIVE_FRACTION = 1.0e-9;
+constexpr real CARRIED_LOWEST = 1.0e-280;
+constexpr real CARRIED_HIGHEST = 1.0e280;
+bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
+
+// The activity-corrected constants of one cell and its totals (mol/L, eq/L);
+// kw as close_kw below gives it, tk the temperature in K for the law's own kw.
 struct Carbonate {
-  real ct, at, g1, kw, k1, k2;
+  real ct, at, g1, kw, k1, k2, tk;
 };
+
+// Kw corrected for activity by its temperature law: the value every sign of
+// the search stands for.
+real law_kw(real tk, real g1) {
+  return std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
+}
+
+// The same law through exp and log, cheaper than the power and log10: within
+// a relative 1e-12 of law_kw where it lies in the range above (the two differ
+// by their rounding alone, some 1e-13), which moves no residual that decides
+// its sign (see below); the sign of any other one is taken with law_kw.
+real close_kw(real tk, real g1) {
+  constexpr real LN10 = std::numbers::ln10;
+  return std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10))) / g1;
+}
 
 Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength) {
   const real sq = std::sqrt(ionic_strength);
@@ -61,19 +97,13 @@ Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_stre
   c.ct = tic * MOLES_PER_GRAM_CARBON;
   c.at = alkalinity * EQUIVALENTS_PER_GRAM_CACO3;
   c.g1 = g1;
-  c.kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
+  c.kw = close_kw(tk, g1);
+  if (!carried_range(c.kw)) c.kw = law_kw(tk, g1);
+  c.tk = tk;
   c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / g1;
   c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * g1 / g2;
   return c;
 }
-
-// A carried residual decides its sign when it is larger than this fraction of
-// the sum of the sizes of its terms, and the activity and that size lie
-// within the range below.
-constexpr real DECISIVE_FRACTION = 1.0e-9;
-constexpr real CARRIED_LOWEST = 1.0e-280;
-constexpr real CARRIED_HIGHEST = 1.0e280;
-bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
 
 // The computed alkalinity less the given one at hydrogen-ion activity h, eq/L,
 // and the sum of the sizes of its terms.
@@ -86,51 +116,152 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
-// 10^x, kept for the next call with the same x: neighbouring cells mostly
-// start their searches at the same point, and end them at the same point.
-class PowerOfTen {
+// The sign of the residual at a carried activity h when it decides (+1 or
+// -1), else 0.
+int decisive_sign(const Carbonate& c, real h) {
+  if (!carried_range(h)) return 0;
+  const Residual carried = alkalinity_residual(c, h);
+  if (!carried_range(carried.size) || !(std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)) return 0;
+  return carried.value > 0.0 ? 1 : -1;
+}
+
+// Signs known before the search. With positive finite constants and a total
+// carbon of at least 0 the residual falls as the activity rises, and at a
+// lower activity its terms add at least as much to the residual as to their
+// size: below an activity with a decisively positive residual it stays
+// positive by about the decisive fraction of its size, far beyond rounding,
+// both at a carried activity and at 10^x (likewise negative above a
+// decisively negative one). A step whose activity is the very same value
+// repeats that residual; one clear of it by a hundredth is known too. A bound
+// that is not a number is no bound.
+struct KnownSigns {
+  real positive_at = std::numeric_limits<real>::quiet_NaN();
+  real negative_at = std::numeric_limits<real>::quiet_NaN();
+
+  // +1 or -1 when the sign at the carried activity h is known, else 0.
+  int sign(real h) const {
+    if (h == positive_at || h < positive_at * 0.99) return 1;
+    if (h == negative_at || h > negative_at * 1.01) return -1;
+    return 0;
+  }
+};
+
+// Whether the constants are those the signs known above need.
+bool falls_with_activity(const Carbonate& c) {
+  const auto positive = [](real v) { return v > 0.0 && v <= std::numeric_limits<real>::max(); };
+  return positive(c.kw) && positive(c.k1) && positive(c.k2) && positive(c.g1) && c.ct >= 0.0 &&
+         std::isfinite(c.ct) && std::isfinite(c.at);
+}
+
+// 10^x for recent values of x, in a small table indexed by a hash of the bits
+// of x; an entry keeps the last x that fell on it. Neighbouring cells mostly
+// start and end their searches at a few points.
+class PowersOfTen {
  public:
   real operator()(real x) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    bits = (bits ^ (bits >> 29) ^ (bits >> 13)) * 0x9E3779B97F4A7C15ULL;
+    Entry& e = table_[bits >> (64 - TABLE_BITS)];
     // A different x (or one that is not a number); 10^0 and 10^-0 are both 1.
-    if (x != x_) {
-      x_ = x;
-      value_ = std::pow(10.0, x);
+    if (x != e.x) {
+      e.x = x;
+      e.value = std::pow(10.0, x);
     }
-    return value_;
+    return e.value;
   }
 
  private:
-  real x_ = 0.0;
-  real value_ = 1.0;
+  static constexpr int TABLE_BITS = 6;
+  struct Entry {
+    real x = 0.0;
+    real value = 1.0;
+  };
+  Entry table_[1 << TABLE_BITS];
 };
 
 // Whether the residual at 10^x is positive, from the carried activity h.
-bool residual_positive(const Carbonate& c, real x, real h) {
+bool residual_positive(const Carbonate& c, real x, real h, const KnownSigns& known) {
   if (carried_range(h)) {
-    const Residual carried = alkalinity_residual(c, h);
-    if (carried_range(carried.size) && std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)
-      return carried.value > 0.0;
+    const int sign = known.sign(h);
+    if (sign != 0) return sign > 0;
   }
+  const int sign = decisive_sign(c, h);
+  if (sign != 0) return sign > 0;
+  // Undecided: the constants as their laws give them.
+  Carbonate exact = c;
+  exact.kw = law_kw(c.tk, c.g1);
+  const int exact_sign = decisive_sign(exact, h);
+  if (exact_sign != 0) return exact_sign > 0;
   // Also a residual that is not a number ends the pass.
-  return alkalinity_residual(c, std::pow(10.0, x)).value > 0.0;
+  return alkalinity_residual(exact, std::pow(10.0, x)).value > 0.0;
 }
 
-// The search from x: the base-10 logarithm of the activity found; factor[n]
-// is 10^d of pass n, power gives 10^x at the start.
-real search_log_activity(const Carbonate& c, real x, const real factor[SEARCH_PASSES], PowerOfTen& power) {
-  real d = 10.0;
-  real h = power(x);
-  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
-    d *= 0.1;
-    for (int step = 0; step < STEPS_PER_PASS; ++step) {
-      x += d;
-      h *= factor[pass];
-      if (!residual_positive(c, x, h)) break;
-    }
-    x -= d;
-    h /= factor[pass];
+// The step d of each pass (1, 0.1 and 0.01 as the search forms them) and its
+// factor 10^d.
+struct SearchSteps {
+  real d[SEARCH_PASSES];
+  real factor[SEARCH_PASSES];
+};
+
+// A point of the search: x and its carried activity h.
+struct SearchPoint {
+  real x, h;
+};
+SearchPoint step_up(SearchPoint p, const SearchSteps& steps, int pass) {
+  return {p.x + steps.d[pass], p.h * steps.factor[pass]};
+}
+SearchPoint step_back(SearchPoint p, const SearchSteps& steps, int pass) {
+  return {p.x - steps.d[pass], p.h / steps.factor[pass]};
+}
+
+// Signs at the points the search visits where the stored pH is still about
+// right (most cells): its first step of 0.1 and from there its steps of 0.01
+// up to the first one that is not positive. Each carried activity is formed
+// by the very operations of the search, so the search meets these activities
+// again and those clear of them.
+KnownSigns probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSteps& steps) {
+  KnownSigns known;
+  if (!falls_with_activity(c)) return known;
+  SearchPoint p = start;
+  for (int step = 0; step < 3; ++step) p = step_up(p, steps, 0);
+  const SearchPoint tenth = step_up(step_back(p, steps, 0), steps, 1);
+  const int tenth_sign = decisive_sign(c, tenth.h);
+  if (tenth_sign == 0) return known;
+  // The steps of 0.01 start at that point when it is positive (after the
+  // next step of 0.1 and back), else one step of 0.1 below it.
+  if (tenth_sign > 0) {
+    known.positive_at = tenth.h;
+    p = step_back(step_up(tenth, steps, 1), steps, 1);
+  } else {
+    known.negative_at = tenth.h;
+    p = step_back(tenth, steps, 1);
   }
-  return x;
+  for (int step = 0; step < STEPS_PER_PASS; ++step) {
+    p = step_up(p, steps, 2);
+    const int sign = decisive_sign(c, p.h);
+    if (sign > 0) {
+      known.positive_at = p.h;
+      continue;
+    }
+    if (sign < 0) known.negative_at = p.h;
+    break;
+  }
+  return known;
+}
+
+// The search from x: the base-10 logarithm of the activity found; power
+// gives 10^x at the start.
+real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowersOfTen& power) {
+  SearchPoint p{x, power(x)};
+  const KnownSigns known = probe_stored_ph(c, p, steps);
+  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
+    for (int step = 0; step < STEPS_PER_PASS; ++step) {
+      p = step_up(p, steps, pass);
+      if (!residual_positive(c, p.x, p.h, known)) break;
+    }
+    p = step_back(p, steps, pass);
+  }
+  return p.x;
 }
 
 }  // namespace
@@ -142,16 +273,15 @@ void ph_carbonate_equilibrium(Run& run) {
   const Index kt = s.SURFACE_LAYER;
   const bool fresh = s.FRESH_WATER(jw);
   const bool salt = s.SALT_WATER(jw);
-  // 10^d of the three passes, d = 1, 0.1 and 0.01 as the search forms them.
-  real factor[SEARCH_PASSES];
+  SearchSteps steps{};
   real d = 10.0;
-  for (real& f : factor) {
+  for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     d *= 0.1;
-    f = std::pow(10.0, d);
+    steps.d[pass] = d;
+    steps.factor[pass] = std::pow(10.0, d);
   }
   // The activities at the start and at the end of the searches.
-  PowerOfTen start;
-  PowerOfTen end;
+  PowersOfTen power;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -163,8 +293,8 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, factor, start);
-      const real h = end(x);
+      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, steps, power);
+      const real h = power(x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
       s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));

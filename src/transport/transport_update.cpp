@@ -50,24 +50,42 @@ UpdateColumn update_column(const ModelState& s, Index i) {
   return u;
 }
 
-void explicit_update(const UpdateColumn& u, const QuantityColumns& q) {
+namespace {
+
+// The explicit update with the kinetic rate added to each value as it is
+// formed (kKinetic), or without it: one loop either way, which the compiler
+// can take two layers at a time.
+template <bool kKinetic>
+void explicit_values(const UpdateColumn& u, const QuantityColumns& q) {
   const Index kt = u.kt, kb = u.kb;
   const real dlt = u.dlt, explicit_share = u.explicit_share, inverse_length = u.inverse_length;
   const Column<real>&area_out = u.area_out, &area_in = u.area_in, &area = u.area, &bottom_width = u.bottom_width;
   const Column<real>&old_value = q.old_value, &new_value = q.new_value, &source = q.source, &flux_in = q.flux_in,
-                     &flux_out = q.flux_out, &vertical = q.vertical;
+                     &flux_out = q.flux_out, &vertical = q.vertical, &kinetic = q.kinetic;
   // The surface cell: only its bottom face carries a vertical flux.
   const real surface_flux = flux_out[kt] * u.face_area_surface - flux_in[kt] * u.face_area_surface_before;
-  new_value[kt] = ((surface_flux + source[kt]) * inverse_length + explicit_share * vertical[kt] * bottom_width[kt] +
-                   (1.0 / dlt) * old_value[kt] * u.surface_area_old) *
-                  dlt / u.surface_area_new;
-  for (Index k = kt + 1; k <= kb; ++k)
-    new_value[k] = ((flux_out[k] * area_out[k] - flux_in[k] * area_in[k] + source[k]) * inverse_length +
-                    old_value[k] * area[k] * (1.0 / dlt) +
-                    explicit_share * (vertical[k] * bottom_width[k] - vertical[k - 1] * bottom_width[k - 1])) *
-                   dlt / area[k];
+  real value = ((surface_flux + source[kt]) * inverse_length + explicit_share * vertical[kt] * bottom_width[kt] +
+                (1.0 / dlt) * old_value[kt] * u.surface_area_old) *
+               dlt / u.surface_area_new;
+  if constexpr (kKinetic) value += dlt * kinetic[kt];
+  new_value[kt] = value;
+  for (Index k = kt + 1; k <= kb; ++k) {
+    real x = ((flux_out[k] * area_out[k] - flux_in[k] * area_in[k] + source[k]) * inverse_length +
+              old_value[k] * area[k] * (1.0 / dlt) +
+              explicit_share * (vertical[k] * bottom_width[k] - vertical[k - 1] * bottom_width[k - 1])) *
+             dlt / area[k];
+    if constexpr (kKinetic) x += dlt * kinetic[k];
+    new_value[k] = x;
+  }
+}
+
+}  // namespace
+
+void explicit_update(const UpdateColumn& u, const QuantityColumns& q) {
   if (q.kinetic_term)
-    for (Index k = kt; k <= kb; ++k) new_value[k] += dlt * q.kinetic[k];
+    explicit_values<true>(u, q);
+  else
+    explicit_values<false>(u, q);
 }
 
 void vertical_implicit_coefficients(Run& run) {

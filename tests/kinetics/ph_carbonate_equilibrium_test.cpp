@@ -2,8 +2,9 @@
 // alkalinity balance (bisection to round-off) from a cold and a warm start,
 // against textbook values (pure water, pure carbon dioxide solutions, an
 // alkalinity and inorganic-carbon pair, the bicarbonate point at three
-// temperatures), the window of the stepped search, and the ionic strength a
-// waterbody that is neither fresh nor salt takes from the cell before.
+// temperatures), the window of the stepped search, a stored pH near the root,
+// and the ionic strength a waterbody that is neither fresh nor salt takes from
+// the cell before.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +190,23 @@ TEST(CarbonateEquilibrium, WindowOfTheWarmStart) {
   auto run = carbonate_cells(25.0, 0.0, 24.0, 100.0, 19.0);
   kv::kinetics::ph_carbonate_equilibrium(*run);
   EXPECT_NEAR(run->state.PH(2, 2), 8.89, 1e-9);
+}
+
+// A stored pH a little off the root (as from the step before): the result is
+// the one point of the 0.01 grid from the stored pH that lies within 0.01 above
+// the root. Offsets on both sides, from none to more than a step of 0.1.
+TEST(CarbonateEquilibrium, StoredPhNearTheRoot) {
+  const double root = independent_ph(15.0, 150.0 * 2.5e-5, 30.0, 120.0);
+  for (const double offset : {-0.23, -0.095, -0.05, -0.012, 0.0, 0.004, 0.03, 0.087, 0.15}) {
+    const double stored = root + offset;
+    auto run = carbonate_cells(15.0, 150.0, 30.0, 120.0, stored);
+    kv::kinetics::ph_carbonate_equilibrium(*run);
+    const double ph = run->state.PH(3, 3);
+    EXPECT_GE(ph, root - 1e-9) << offset;
+    EXPECT_LE(ph, root + 0.01 + 1e-9) << offset;
+    const double hundredths = (stored - ph) * 100.0;
+    EXPECT_NEAR(hundredths, std::round(hundredths), 1e-6) << offset;
+  }
 }
 
 // Salt water takes its ionic strength from the salinity, 0.00147 + 0.019885 S
