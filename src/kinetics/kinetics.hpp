@@ -108,7 +108,12 @@ inline constexpr real STEELE_CONSTANT = 2.718282;
 // the limit is the value the average tends to as g tends to 0.
 inline real steele_light_limit(real l_top, real exp_top, real exp_bottom, real g, real attenuation_depth, real h) {
   if (g == 0.0) return STEELE_CONSTANT * l_top * exp_top * attenuation_depth / h;
-  return STEELE_CONSTANT * (exp_bottom - exp_top) / (g * h);
+  const real change = exp_bottom - exp_top;
+  const real divisor = g * h;
+  // No change of the light (none at night) gives a zero, which a positive
+  // divisor leaves as it is.
+  if (change == 0.0 && divisor > 0.0) return STEELE_CONSTANT * change;
+  return STEELE_CONSTANT * change / divisor;
 }
 
 // The light relative to saturation at a cell's top and exp(-light), which
@@ -117,7 +122,8 @@ inline real steele_light_limit(real l_top, real exp_top, real exp_bottom, real g
 struct ColumnLight {
   real level;
   real exp_level;
-  explicit ColumnLight(real l) : level(l), exp_level(std::exp(-l)) {}
+  // exp(-0) is 1: no light at the surface (night) forms no exponential.
+  explicit ColumnLight(real l) : level(l), exp_level(l == 0.0 ? 1.0 : std::exp(-l)) {}
 };
 
 // Sets (layer, segment) arrays to 0 over every layer of the segments of the
@@ -140,9 +146,15 @@ inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, re
   const real depth = surface ? s.LAYER_BOTTOM_DEPTH(kt, i) : h;
   const real top = l.level;
   const real exp_top = l.exp_level;
-  l.level = top * std::exp(-g * depth);
-  // A light that did not fall (no extinction) keeps its exponential.
-  l.exp_level = l.level == top ? exp_top : std::exp(-l.level);
+  const real exponent = -g * depth;
+  // No light at the top (night) stays none: zero times an attenuation of 0
+  // to 1 is that very zero, so the light and its exponential stand as they
+  // are without forming either exponential.
+  if (!(top == 0.0 && exponent <= 0.0)) {
+    l.level = top * std::exp(exponent);
+    // A light that did not fall (no extinction) keeps its exponential.
+    l.exp_level = l.level == top ? exp_top : std::exp(-l.level);
+  }
   return steele_light_limit(top, exp_top, l.exp_level, g, depth, h);
 }
 
