@@ -63,7 +63,6 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
     real production = 0.0;
     real algae = 0.0;
     real chlorophyll = 0.0;
-    real suspended_solids = 0.0;
     OrganicSums particulate;
     for (integer ja = 1; ja <= algal_groups; ++ja) {
       const real a = s.ALGAE(k, i, ja);
@@ -73,7 +72,6 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
       algae += a;
       particulate.add(a, s.ALGAE_C_FRACTION(ja), s.ALGAE_P_FRACTION(ja), s.ALGAE_N_FRACTION(ja));
       chlorophyll += a / s.ALGAE_CHLOROPHYLL_RATIO(ja);
-      suspended_solids += a;
     }
     // The CBOD sums: the CBOD shares of the dissolved sums and of total CBOD.
     real cbod = 0.0;
@@ -116,7 +114,8 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
     s.NET_PRIMARY_PRODUCTION(k, i) = production;
     s.TOTAL_ALGAE(k, i) = algae;
     s.CHLOROPHYLL_A(k, i) = chlorophyll;
-    s.TOTAL_SUSPENDED_SOLIDS(k, i) = suspended_solids + (s.INORGANIC_SUSPENDED_SOLIDS(k, i) + pom);
+    // The algae's share of the suspended solids is their total.
+    s.TOTAL_SUSPENDED_SOLIDS(k, i) = algae + (s.INORGANIC_SUSPENDED_SOLIDS(k, i) + pom);
   }
 }
 
