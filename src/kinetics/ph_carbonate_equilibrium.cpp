@@ -28,7 +28,9 @@
 // the residual falls as the activity rises, so these signs also give those of
 // the points well below a positive or above a negative one, and the search
 // then needs a residual only where neither is known: two in all for a cell
-// whose pH stays on its hundredth, in place of six.
+// whose pH stays on its hundredth, in place of six. Where the signs taken
+// first decide every step (most cells), they give the search's result
+// without its walk.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
 #include <bit>
@@ -116,13 +118,31 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
-// The sign of the residual at a carried activity h when it decides (+1 or
-// -1), else 0.
+// The same where the constants are positive (falls_with_activity below) and
+// h is positive: Kw, the carbonate term and h / g1 are then at least 0 (or
+// not numbers, and then so is the size), so the size takes the value's own
+// division and is the very same number.
+Residual positive_residual(const Carbonate& c, real h) {
+  const real carbonate = (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1);
+  const real charges = (c.kw + carbonate) / h;
+  const real hydrogen = h / c.g1;
+  return {charges - c.at - hydrogen, charges + std::fabs(c.at) + hydrogen};
+}
+
+// The sign of a residual when it decides (+1 or -1), else 0.
+int decisive_sign(Residual r) {
+  if (!carried_range(r.size) || !(std::fabs(r.value) > DECISIVE_FRACTION * r.size)) return 0;
+  return r.value > 0.0 ? 1 : -1;
+}
+
+// The sign of the residual at a carried activity h when it decides, else 0;
+// positive_sign where the constants are positive (inline: the probe's hot
+// path).
 int decisive_sign(const Carbonate& c, real h) {
-  if (!carried_range(h)) return 0;
-  const Residual carried = alkalinity_residual(c, h);
-  if (!carried_range(carried.size) || !(std::fabs(carried.value) > DECISIVE_FRACTION * carried.size)) return 0;
-  return carried.value > 0.0 ? 1 : -1;
+  return carried_range(h) ? decisive_sign(alkalinity_residual(c, h)) : 0;
+}
+inline int positive_sign(const Carbonate& c, real h) {
+  return carried_range(h) ? decisive_sign(positive_residual(c, h)) : 0;
 }
 
 // Signs known before the search. With positive finite constants and a total
@@ -219,16 +239,38 @@ SearchPoint step_back(SearchPoint p, const SearchSteps& steps, int pass) {
 // up to the first one that is not positive. Each carried activity is formed
 // by the very operations of the search, so the search meets these activities
 // again and those clear of them.
-KnownSigns probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSteps& steps) {
+// Where that first one is decisively negative within nine steps, after a
+// positive one (the step of 0.1 or an earlier step of 0.01), these signs
+// decide every step of the search and the probe gives its result. In log10,
+// with d the step of 0.1: the last positive point lies at d - 0.09 or above,
+// the negative one a hundredth above it, at d + 0.09 or below. The steps of
+// 1 meet d - 1.1 and d - 0.1 (a hundredth or more below the last positive
+// point) and d + 0.9; the steps of 0.1 meet d and, when it is positive,
+// d + 0.1 (a hundredth or more above the negative point; when d is negative
+// it lies that far above it); the steps of 0.01 then meet the probe's own
+// points up to the negative one, those before the last positive one a
+// hundredth or more below it. A hundredth is a factor of 1.023, clear of the
+// 1.01 the known signs ask by far more than rounding.
+struct Probe {
   KnownSigns known;
-  if (!falls_with_activity(c)) return known;
-  SearchPoint p = start;
-  for (int step = 0; step < 3; ++step) p = step_up(p, steps, 0);
-  const SearchPoint tenth = step_up(step_back(p, steps, 0), steps, 1);
-  const int tenth_sign = decisive_sign(c, tenth.h);
-  if (tenth_sign == 0) return known;
+  bool decided = false;
+  real log_activity = 0.0;
+};
+
+constexpr int DECIDED_HUNDREDTHS = 9;
+
+Probe probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSteps& steps) {
+  Probe probe;
+  KnownSigns& known = probe.known;
+  if (!falls_with_activity(c)) return probe;
+  const SearchPoint first = step_up(start, steps, 0);
+  const SearchPoint third = step_up(step_up(first, steps, 0), steps, 0);
+  const SearchPoint tenth = step_up(step_back(third, steps, 0), steps, 1);
+  const int tenth_sign = positive_sign(c, tenth.h);
+  if (tenth_sign == 0) return probe;
   // The steps of 0.01 start at that point when it is positive (after the
   // next step of 0.1 and back), else one step of 0.1 below it.
+  SearchPoint p;
   if (tenth_sign > 0) {
     known.positive_at = tenth.h;
     p = step_back(step_up(tenth, steps, 1), steps, 1);
@@ -236,28 +278,36 @@ KnownSigns probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSt
     known.negative_at = tenth.h;
     p = step_back(tenth, steps, 1);
   }
-  for (int step = 0; step < STEPS_PER_PASS; ++step) {
+  for (int step = 1; step <= STEPS_PER_PASS; ++step) {
     p = step_up(p, steps, 2);
-    const int sign = decisive_sign(c, p.h);
+    const int sign = positive_sign(c, p.h);
     if (sign > 0) {
       known.positive_at = p.h;
       continue;
     }
-    if (sign < 0) known.negative_at = p.h;
+    if (sign < 0) {
+      known.negative_at = p.h;
+      // The steps of 1 visit activities in the carried range: they rise from
+      // the first to the third.
+      probe.decided = step <= DECIDED_HUNDREDTHS && (tenth_sign > 0 || step > 1) && carried_range(first.h) &&
+                      carried_range(third.h);
+      probe.log_activity = step_back(p, steps, 2).x;
+    }
     break;
   }
-  return known;
+  return probe;
 }
 
 // The search from x: the base-10 logarithm of the activity found; power
 // gives 10^x at the start.
 real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowersOfTen& power) {
   SearchPoint p{x, power(x)};
-  const KnownSigns known = probe_stored_ph(c, p, steps);
+  const Probe probe = probe_stored_ph(c, p, steps);
+  if (probe.decided) return probe.log_activity;
   for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     for (int step = 0; step < STEPS_PER_PASS; ++step) {
       p = step_up(p, steps, pass);
-      if (!residual_positive(c, p.x, p.h, known)) break;
+      if (!residual_positive(c, p.x, p.h, probe.known)) break;
     }
     p = step_back(p, steps, pass);
   }
