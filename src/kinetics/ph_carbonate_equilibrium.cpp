@@ -135,14 +135,9 @@ int decisive_sign(Residual r) {
   return r.value > 0.0 ? 1 : -1;
 }
 
-// The sign of the residual at a carried activity h when it decides, else 0;
-// positive_sign where the constants are positive (inline: the probe's hot
-// path).
+// The sign of the residual at a carried activity h when it decides, else 0.
 int decisive_sign(const Carbonate& c, real h) {
   return carried_range(h) ? decisive_sign(alkalinity_residual(c, h)) : 0;
-}
-inline int positive_sign(const Carbonate& c, real h) {
-  return carried_range(h) ? decisive_sign(positive_residual(c, h)) : 0;
 }
 
 // Signs known before the search. With positive finite constants and a total
@@ -175,10 +170,12 @@ bool falls_with_activity(const Carbonate& c) {
 
 // 10^x for recent values of x, in a small table indexed by a hash of the bits
 // of x; an entry keeps the last x that fell on it. Neighbouring cells mostly
-// start and end their searches at a few points.
+// start and end their searches at a few points, and most at the points of
+// the cell before.
 class PowersOfTen {
  public:
   real operator()(real x) {
+    if (x == last_.x) return last_.value;
     std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     bits = (bits ^ (bits >> 29) ^ (bits >> 13)) * 0x9E3779B97F4A7C15ULL;
     Entry& e = table_[bits >> (64 - TABLE_BITS)];
@@ -187,6 +184,7 @@ class PowersOfTen {
       e.x = x;
       e.value = std::pow(10.0, x);
     }
+    last_ = e;
     return e.value;
   }
 
@@ -197,6 +195,7 @@ class PowersOfTen {
     real value = 1.0;
   };
   Entry table_[1 << TABLE_BITS];
+  Entry last_;  // the last x asked, first
 };
 
 // Whether the residual at 10^x is positive, from the carried activity h.
@@ -234,76 +233,141 @@ SearchPoint step_back(SearchPoint p, const SearchSteps& steps, int pass) {
   return {p.x - steps.d[pass], p.h / steps.factor[pass]};
 }
 
+// The points of the search that follow from its start alone, each formed by
+// the search's own operations: the step of 0.1 (after three steps of 1 and
+// one back), the points the steps of 0.01 start from when it is positive
+// (after the next step of 0.1 and back) and when it is not (one step of 0.1
+// below it); and whether the steps of 1 visit activities in the carried
+// range (they rise from the first to the third). The step of 0.1 lies 1.1
+// above the first in log10 and 0.9 below the third, so when they do, it and
+// every point within 0.12 of it are carried activities too.
+struct SearchStart {
+  SearchPoint start, tenth, from_positive, from_negative;
+  bool steps_of_one_carried;
+};
+SearchStart search_start(real x, const SearchSteps& steps, PowersOfTen& power) {
+  SearchStart s{};
+  s.start = {x, power(x)};
+  const SearchPoint first = step_up(s.start, steps, 0);
+  const SearchPoint third = step_up(step_up(first, steps, 0), steps, 0);
+  s.tenth = step_up(step_back(third, steps, 0), steps, 1);
+  s.from_positive = step_back(step_up(s.tenth, steps, 1), steps, 1);
+  s.from_negative = step_back(s.tenth, steps, 1);
+  s.steps_of_one_carried = carried_range(first.h) && carried_range(third.h);
+  return s;
+}
+
+// The start points of the last start asked, formed anew for another: most
+// cells of a column share their stored pH.
+class SearchStarts {
+ public:
+  const SearchStart& operator()(real x, const SearchSteps& steps, PowersOfTen& power) {
+    if (!(x == x_)) {
+      x_ = x;
+      points_ = search_start(x, steps, power);
+    }
+    return points_;
+  }
+
+ private:
+  real x_ = std::numeric_limits<real>::quiet_NaN();
+  SearchStart points_{};
+};
+
 // Signs at the points the search visits where the stored pH is still about
-// right (most cells): its first step of 0.1 and from there its steps of 0.01
-// up to the first one that is not positive. Each carried activity is formed
-// by the very operations of the search, so the search meets these activities
-// again and those clear of them.
-// Where that first one is decisively negative within nine steps, after a
-// positive one (the step of 0.1 or an earlier step of 0.01), these signs
-// decide every step of the search and the probe gives its result. In log10,
-// with d the step of 0.1: the last positive point lies at d - 0.09 or above,
-// the negative one a hundredth above it, at d + 0.09 or below. The steps of
-// 1 meet d - 1.1 and d - 0.1 (a hundredth or more below the last positive
+// right (most cells): its first step of 0.1 and from there its steps of
+// 0.01, upward to the first one that is not positive when the step of 0.1 is
+// positive, downward from the tenth to the first positive one when it is
+// not. Each carried activity is formed by the very operations of the search
+// (SearchStart above), so the search meets these activities again and those
+// clear of them.
+// Where a decisively negative step of 0.01 follows a positive point (the
+// step of 0.1 or a step of 0.01), within the steps below, these signs decide
+// every step of the search and the probe gives its result. In log10, with d
+// the step of 0.1: the last positive point lies at d - 0.09 or above, the
+// negative one a hundredth above it, at d + 0.09 or below. The steps of 1
+// meet d - 1.1 and d - 0.1 (a hundredth or more below the last positive
 // point) and d + 0.9; the steps of 0.1 meet d and, when it is positive,
-// d + 0.1 (a hundredth or more above the negative point; when d is negative
-// it lies that far above it); the steps of 0.01 then meet the probe's own
-// points up to the negative one, those before the last positive one a
-// hundredth or more below it. A hundredth is a factor of 1.023, clear of the
-// 1.01 the known signs ask by far more than rounding.
+// d + 0.1 (a hundredth or more above the negative point). A negative d lies
+// a hundredth or more above the negative point, or is that point within
+// rounding (the tenth step), and then the search takes the very sign the
+// probe took at d. The steps of 0.01 meet the probe's own points up to the
+// negative one, those before the last positive one a hundredth or more below
+// it. A hundredth is a factor of 1.023, clear of the 1.01 the known signs
+// ask by far more than rounding.
 struct Probe {
   KnownSigns known;
   bool decided = false;
   real log_activity = 0.0;
 };
 
-constexpr int DECIDED_HUNDREDTHS = 9;
+// The steps of 0.01 the probe gives the search's result for: up to nine
+// when the step of 0.1 is positive, up to ten when it is not.
+constexpr int DECIDED_FROM_POSITIVE = 9;
+constexpr int DECIDED_FROM_NEGATIVE = 10;
 
-Probe probe_stored_ph(const Carbonate& c, SearchPoint start, const SearchSteps& steps) {
+Probe probe_stored_ph(const Carbonate& c, const SearchStart& start, const SearchSteps& steps) {
   Probe probe;
   KnownSigns& known = probe.known;
-  if (!falls_with_activity(c)) return probe;
-  const SearchPoint first = step_up(start, steps, 0);
-  const SearchPoint third = step_up(step_up(first, steps, 0), steps, 0);
-  const SearchPoint tenth = step_up(step_back(third, steps, 0), steps, 1);
-  const int tenth_sign = positive_sign(c, tenth.h);
+  // Without these the search alone takes every sign, as it can.
+  if (!start.steps_of_one_carried || !falls_with_activity(c)) return probe;
+  // Every point below lies within 0.12 of the step of 0.1.
+  const auto positive_sign = [&c](real h) { return decisive_sign(positive_residual(c, h)); };
+  const int tenth_sign = positive_sign(start.tenth.h);
   if (tenth_sign == 0) return probe;
-  // The steps of 0.01 start at that point when it is positive (after the
-  // next step of 0.1 and back), else one step of 0.1 below it.
-  SearchPoint p;
+  // The first step of 0.01 that is decisively negative after a positive one.
+  int first_negative = 0;
+  SearchPoint p = start.from_positive;
   if (tenth_sign > 0) {
-    known.positive_at = tenth.h;
-    p = step_back(step_up(tenth, steps, 1), steps, 1);
+    known.positive_at = start.tenth.h;
+    for (int step = 1; step <= STEPS_PER_PASS; ++step) {
+      p = step_up(p, steps, 2);
+      const int sign = positive_sign(p.h);
+      if (sign > 0) {
+        known.positive_at = p.h;
+        continue;
+      }
+      if (sign < 0) {
+        known.negative_at = p.h;
+        if (step <= DECIDED_FROM_POSITIVE) first_negative = step;
+      }
+      break;
+    }
   } else {
-    known.negative_at = tenth.h;
-    p = step_back(tenth, steps, 1);
+    // The pH rises, most often by a hundredth: the signs are taken downward
+    // from the tenth step, on the steps' own points.
+    known.negative_at = start.tenth.h;
+    SearchPoint points[DECIDED_FROM_NEGATIVE + 1];
+    points[0] = start.from_negative;
+    for (int step = 1; step <= DECIDED_FROM_NEGATIVE; ++step) points[step] = step_up(points[step - 1], steps, 2);
+    for (int step = DECIDED_FROM_NEGATIVE; step >= 1; --step) {
+      const int sign = positive_sign(points[step].h);
+      if (sign < 0) {
+        known.negative_at = points[step].h;
+        continue;
+      }
+      if (sign > 0) {
+        known.positive_at = points[step].h;
+        if (step < DECIDED_FROM_NEGATIVE) {
+          first_negative = step + 1;
+          p = points[step + 1];
+        }
+      }
+      break;
+    }
   }
-  for (int step = 1; step <= STEPS_PER_PASS; ++step) {
-    p = step_up(p, steps, 2);
-    const int sign = positive_sign(c, p.h);
-    if (sign > 0) {
-      known.positive_at = p.h;
-      continue;
-    }
-    if (sign < 0) {
-      known.negative_at = p.h;
-      // The steps of 1 visit activities in the carried range: they rise from
-      // the first to the third.
-      probe.decided = step <= DECIDED_HUNDREDTHS && (tenth_sign > 0 || step > 1) && carried_range(first.h) &&
-                      carried_range(third.h);
-      probe.log_activity = step_back(p, steps, 2).x;
-    }
-    break;
+  if (first_negative > 0) {
+    probe.decided = true;
+    probe.log_activity = step_back(p, steps, 2).x;
   }
   return probe;
 }
 
-// The search from x: the base-10 logarithm of the activity found; power
-// gives 10^x at the start.
-real search_log_activity(const Carbonate& c, real x, const SearchSteps& steps, PowersOfTen& power) {
-  SearchPoint p{x, power(x)};
-  const Probe probe = probe_stored_ph(c, p, steps);
+// The search from its start: the base-10 logarithm of the activity found.
+real search_log_activity(const Carbonate& c, const SearchStart& start, const SearchSteps& steps) {
+  const Probe probe = probe_stored_ph(c, start, steps);
   if (probe.decided) return probe.log_activity;
+  SearchPoint p = start.start;
   for (int pass = 0; pass < SEARCH_PASSES; ++pass) {
     for (int step = 0; step < STEPS_PER_PASS; ++step) {
       p = step_up(p, steps, pass);
@@ -332,6 +396,7 @@ void ph_carbonate_equilibrium(Run& run) {
   }
   // The activities at the start and at the end of the searches.
   PowersOfTen power;
+  SearchStarts starts;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -343,7 +408,7 @@ void ph_carbonate_equilibrium(Run& run) {
       }
       const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
       const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, stored > 0.0 ? -2.1 - stored : -14.0, steps, power);
+      const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
       const real h = power(x);
       const real tic = s.TIC(k, i);
       s.PH(k, i) = -x;
