@@ -194,10 +194,13 @@ TEST(CarbonateEquilibrium, WindowOfTheWarmStart) {
 
 // A stored pH a little off the root (as from the step before): the result is
 // the one point of the 0.01 grid from the stored pH that lies within 0.01 above
-// the root. Offsets on both sides, from none to more than a step of 0.1.
+// the root. Offsets on both sides, from none to more than a step of 0.1;
+// among them the search's steps of 0.01 (down in pH) end after nine and
+// after ten steps, from the stored pH (0.087 and 0.095 above the root) and
+// from 0.1 above it (0.012 and 0.004 below the root).
 TEST(CarbonateEquilibrium, StoredPhNearTheRoot) {
   const double root = independent_ph(15.0, 150.0 * 2.5e-5, 30.0, 120.0);
-  for (const double offset : {-0.23, -0.095, -0.05, -0.012, 0.0, 0.004, 0.03, 0.087, 0.15}) {
+  for (const double offset : {-0.23, -0.095, -0.05, -0.012, -0.004, 0.0, 0.004, 0.03, 0.087, 0.095, 0.15}) {
     const double stored = root + offset;
     auto run = carbonate_cells(15.0, 150.0, 30.0, 120.0, stored);
     kv::kinetics::ph_carbonate_equilibrium(*run);
