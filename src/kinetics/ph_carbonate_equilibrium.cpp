@@ -21,8 +21,9 @@
 // a size of terms far from 1, where numbers lose their precision, and for a
 // residual that is not a number) the residual at 10^x itself decides, as it
 // always would: the steps taken are the same, without a power for most.
-// Kw enters the residuals alone; they take it through exp and log, within a
-// relative 1e-12 of its law, and from the law itself where they do not decide.
+// Kw enters the residuals alone; they take it within a relative 1e-12 of its
+// law (through exp and log, or by short series from a cell of nearly the
+// same temperature), and from the law itself where they do not decide.
 // Most cells keep their pH to within a few hundredths, so the signs at the
 // search's points near the stored pH are taken first (at most 13 residuals);
 // the residual falls as the activity rises, so these signs also give those of
@@ -66,7 +67,8 @@ constexpr real CARRIED_HIGHEST = 1.0e280;
 bool carried_range(real v) { return v > CARRIED_LOWEST && v < CARRIED_HIGHEST; }
 
 // The activity-corrected constants of one cell and its totals (mol/L, eq/L);
-// kw as close_kw below gives it, tk the temperature in K for the law's own kw.
+// kw as WaterProduct below gives it, tk the temperature in K for the law's
+// own kw.
 struct Carbonate {
   real ct, at, g1, kw, k1, k2, tk;
 };
@@ -77,16 +79,49 @@ real law_kw(real tk, real g1) {
   return std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / g1;
 }
 
-// The same law through exp and log, cheaper than the power and log10: within
-// a relative 1e-12 of law_kw where it lies in the range above (the two differ
-// by their rounding alone, some 1e-13), which moves no residual that decides
+// The law of Kw before the activity correction,
+//   kw(tk) = 10^(35.3944 - 5242.39 / tk - 0.00835 tk - 11.8261 log10 tk),
+// through exp and log, cheaper than the power and log10: within a relative
+// 1e-12 of law_kw's where it lies in the range above (the two differ by
+// their rounding alone, some 1e-13), which moves no residual that decides
 // its sign (see below); the sign of any other one is taken with law_kw.
-real close_kw(real tk, real g1) {
-  constexpr real LN10 = std::numbers::ln10;
-  return std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10))) / g1;
-}
+// Near the temperature ta of an anchor, from the anchor's value by the law's
+// own change,
+//   ln(kw(tk) / kw(ta)) = ln10 (5242.39 / (tk ta) - 0.00835) (tk - ta)
+//                         - 11.8261 ln(1 + r),  r = (tk - ta) / ta,
+// with ln(1 + r) and exp by their series where |r| <= 1e-3 and the change is
+// at most 0.02 (each series then within 1e-17, the value within some 1e-15
+// of the anchor's way); elsewhere the temperature becomes the anchor. Cells
+// of a branch mostly lie within a few tenths of a degree of each other.
+class WaterProduct {
+ public:
+  real operator()(real tk) {
+    constexpr real LN10 = std::numbers::ln10;
+    const real dt = tk - anchor_tk_;
+    const real r = dt / anchor_tk_;
+    // Also a temperature or an anchor that is not a number anchors anew.
+    if (std::fabs(r) <= 1.0e-3) {
+      const real ln_ratio = r * (1.0 - r * (1.0 / 2.0 - r * (1.0 / 3.0 - r * (1.0 / 4.0 - r * (1.0 / 5.0)))));
+      const real change = LN10 * (5242.39 / (tk * anchor_tk_) - 0.00835) * dt - 11.8261 * ln_ratio;
+      if (std::fabs(change) <= 0.02) {
+        // exp(e) to e^7 / 7!, its coefficients 1 / n!.
+        const real e = change;
+        const real exp_change =
+            1.0 + e * (1.0 + e * (1.0 / 2 + e * (1.0 / 6 + e * (1.0 / 24 + e * (1.0 / 120 + e * (1.0 / 720 + e * (1.0 / 5040)))))));
+        return anchor_kw_ * exp_change;
+      }
+    }
+    anchor_tk_ = tk;
+    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    return anchor_kw_;
+  }
 
-Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength) {
+ private:
+  real anchor_tk_ = std::numeric_limits<real>::quiet_NaN();
+  real anchor_kw_ = std::numeric_limits<real>::quiet_NaN();
+};
+
+Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength, WaterProduct& water_product) {
   const real sq = std::sqrt(ionic_strength);
   const real si = ionic_strength;
   const real g0 = std::pow(10.0, 0.0755 * si);
@@ -99,7 +134,7 @@ Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_stre
   c.ct = tic * MOLES_PER_GRAM_CARBON;
   c.at = alkalinity * EQUIVALENTS_PER_GRAM_CACO3;
   c.g1 = g1;
-  c.kw = close_kw(tk, g1);
+  c.kw = water_product(tk) / g1;
   if (!carried_range(c.kw)) c.kw = law_kw(tk, g1);
   c.tk = tk;
   c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / g1;
@@ -397,6 +432,7 @@ void ph_carbonate_equilibrium(Run& run) {
   // The activities at the start and at the end of the searches.
   PowersOfTen power;
   SearchStarts starts;
+  WaterProduct water_product;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
@@ -406,7 +442,7 @@ void ph_carbonate_equilibrium(Run& run) {
       } else if (fresh) {
         ionic_strength = fresh_water_ionic_strength(solids);
       }
-      const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength);
+      const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength, water_product);
       const real stored = s.PH(k, i);
       const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
       const real h = power(x);

@@ -3,8 +3,8 @@
 // against textbook values (pure water, pure carbon dioxide solutions, an
 // alkalinity and inorganic-carbon pair, the bicarbonate point at three
 // temperatures), the window of the stepped search, a stored pH near the root,
-// and the ionic strength a waterbody that is neither fresh nor salt takes from
-// the cell before.
+// temperatures that change a little from cell to cell, and the ionic strength
+// a waterbody that is neither fresh nor salt takes from the cell before.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -209,6 +209,34 @@ TEST(CarbonateEquilibrium, StoredPhNearTheRoot) {
     EXPECT_LE(ph, root + 0.01 + 1e-9) << offset;
     const double hundredths = (stored - ph) * 100.0;
     EXPECT_NEAR(hundredths, std::round(hundredths), 1e-6) << offset;
+  }
+}
+
+// Temperatures that differ a little from cell to cell, 10.00 to 10.40 deg C
+// in steps of 0.05 down the columns and along the branch, in pure water
+// (its pH follows Kw alone: a relative change e of Kw moves it by
+// e / (2 ln 10)) and in a bicarbonate water: each cell's pH lies within 0.01
+// above its own root, from a cold start and then from the pH found.
+TEST(CarbonateEquilibrium, TemperatureChangingFromCellToCell) {
+  struct Water {
+    const char* what;
+    double tic, alkalinity;
+  };
+  for (const Water& w : {Water{"pure water", 0.0, 0.0}, Water{"bicarbonate", 24.0, 100.0}}) {
+    auto run = carbonate_cells(10.0, 100.0, w.tic, w.alkalinity, 0.0);
+    kv::ModelState& s = run->state;
+    auto temperature = [](int i, int layer) { return 10.0 + 0.05 * (3 * (i - 2) + layer - 2); };
+    for (int i = 2; i <= 4; ++i)
+      for (int layer = 2; layer <= 4; ++layer) s.T2(layer, i) = temperature(i, layer);
+    for (const char* start : {"cold", "warm"}) {
+      kv::kinetics::ph_carbonate_equilibrium(*run);
+      for (int i = 2; i <= 4; ++i)
+        for (int layer = 2; layer <= 4; ++layer) {
+          const double root = independent_ph(temperature(i, layer), 100.0 * 2.5e-5, w.tic, w.alkalinity);
+          EXPECT_GE(s.PH(layer, i), root - 1e-9) << w.what << ", " << start << " " << i << "," << layer;
+          EXPECT_LE(s.PH(layer, i), root + 0.01 + 1e-9) << w.what << ", " << start << " " << i << "," << layer;
+        }
+    }
   }
 }
 
