@@ -94,11 +94,14 @@ void epiphyton_kinetics(Run& run, integer je) {
     const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
     // The light relative to saturation at the top of the cell.
     ColumnLight light_level(surface_light * s.SHADE(i) * (1.0 / saturating_light));
+    // The column's light limits first, down the column: the cells' other
+    // terms then take no exponential, so their values stay in registers.
+    for (Index k = kt; k <= kb; ++k)
+      light_limit(k, i) = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
     for (Index k = kt; k <= kb; ++k) {
       const bool surface = k == kt;
       const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
-      const real light = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
-      light_limit(k, i) = light;
+      const real light = light_limit(k, i);
       const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
       phosphorus_limit(k, i) = n.phosphorus;
       nitrogen_limit(k, i) = n.nitrogen;

@@ -155,6 +155,8 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
   for (Index i = first; i <= last; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
     ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light);  // at the top of the cell
+    // The column's light limits first, down the column: the cells' other
+    // terms then take no exponential, so their values stay in registers.
     for (Index k = kt; k <= kb; ++k) {
       // Extinction of the cell, 1/m: water and particulate organic matter, and
       // the solids and algae unless the extinction comes from the input file.
@@ -166,8 +168,10 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
         for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
         g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
       }
-      const real light = cell_light_limit(s, kt, k, i, g, light_level);
-      light_limit(k, i) = light;
+      light_limit(k, i) = cell_light_limit(s, kt, k, i, g, light_level);
+    }
+    for (Index k = kt; k <= kb; ++k) {
+      const real light = light_limit(k, i);
       const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
       phosphorus_limit(k, i) = n.phosphorus;
       nitrogen_limit(k, i) = n.nitrogen;
