@@ -46,25 +46,36 @@ constexpr real OXYGEN_PRESENT_LIMIT = 1.0e-10;
 void switches_and_decay(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
   const real limit = s.OXYGEN_LIMIT;
+  // The waterbody's rates, taken once rather than looked up in every cell.
+  const real sediment_rate = s.SEDIMENT_DECAY_RATE(jw);
+  const real nitrification_rate = s.NITRIFICATION_RATE(jw);
+  const real denitrification_rate = s.DENITRIFICATION_RATE(jw);
+  const real ldom_rate = s.LDOM_DECAY_RATE(jw);
+  const real rdom_rate = s.RDOM_DECAY_RATE(jw);
+  const real lpom_rate = s.LPOM_DECAY_RATE(jw);
+  const real rpom_rate = s.RPOM_DECAY_RATE(jw);
+  const real ldom_to_rdom_rate = s.LDOM_TO_RDOM_RATE(jw);
+  const real lpom_to_rpom_rate = s.LPOM_TO_RPOM_RATE(jw);
   for (Index k = kt; k <= kb; ++k) {
     const real oxygen = s.DO(k, i);
-    s.AEROBIC_SWITCH(k, i) = at_or_above_zero(oxygen - limit);
-    s.ANOXIC_SWITCH(k, i) = at_or_above_zero(limit - oxygen);
+    const real aerobic = at_or_above_zero(oxygen - limit);
+    const real anoxic = at_or_above_zero(limit - oxygen);
     const real o = at_or_above_zero(oxygen - OXYGEN_PRESENT_LIMIT);
+    s.AEROBIC_SWITCH(k, i) = aerobic;
+    s.ANOXIC_SWITCH(k, i) = anoxic;
     s.OXYGEN_PRESENT_SWITCH(k, i) = o;
-    s.SEDIMENT_DECAY_FLUX(k, i) =
-        f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * s.SEDIMENT_DECAY_RATE(jw) * s.SEDIMENT_CONC(k, i) * o;
-    s.NH4_NITRIFICATION_FLUX(k, i) =
-        f.NH4_TEMPERATURE_MULTIPLIER(k, i) * s.NITRIFICATION_RATE(jw) * s.NH4(k, i) * s.AEROBIC_SWITCH(k, i);
-    s.NO3_DENITRIFICATION_FLUX(k, i) =
-        f.NO3_TEMPERATURE_MULTIPLIER(k, i) * s.DENITRIFICATION_RATE(jw) * s.NO3(k, i) * s.ANOXIC_SWITCH(k, i);
+    s.SEDIMENT_DECAY_FLUX(k, i) = f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * sediment_rate * s.SEDIMENT_CONC(k, i) * o;
+    s.NH4_NITRIFICATION_FLUX(k, i) = f.NH4_TEMPERATURE_MULTIPLIER(k, i) * nitrification_rate * s.NH4(k, i) * aerobic;
+    s.NO3_DENITRIFICATION_FLUX(k, i) = f.NO3_TEMPERATURE_MULTIPLIER(k, i) * denitrification_rate * s.NO3(k, i) * anoxic;
     const real m = f.OM_TEMPERATURE_MULTIPLIER(k, i);
-    s.LDOM_DECAY_FLUX(k, i) = m * s.LDOM_DECAY_RATE(jw) * s.LDOM(k, i) * o;
-    s.RDOM_DECAY_FLUX(k, i) = m * s.RDOM_DECAY_RATE(jw) * s.RDOM(k, i) * o;
-    s.LPOM_DECAY_FLUX(k, i) = m * s.LPOM_DECAY_RATE(jw) * s.LPOM(k, i) * o;
-    s.RPOM_DECAY_FLUX(k, i) = m * s.RPOM_DECAY_RATE(jw) * s.RPOM(k, i) * o;
-    s.LDOM_TO_RDOM_DECAY_FLUX(k, i) = m * s.LDOM_TO_RDOM_RATE(jw) * s.LDOM(k, i) * o;
-    s.LPOM_TO_RPOM_DECAY_FLUX(k, i) = m * s.LPOM_TO_RPOM_RATE(jw) * s.LPOM(k, i) * o;
+    const real ldom = s.LDOM(k, i);
+    const real lpom = s.LPOM(k, i);
+    s.LDOM_DECAY_FLUX(k, i) = m * ldom_rate * ldom * o;
+    s.RDOM_DECAY_FLUX(k, i) = m * rdom_rate * s.RDOM(k, i) * o;
+    s.LPOM_DECAY_FLUX(k, i) = m * lpom_rate * lpom * o;
+    s.RPOM_DECAY_FLUX(k, i) = m * rpom_rate * s.RPOM(k, i) * o;
+    s.LDOM_TO_RDOM_DECAY_FLUX(k, i) = m * ldom_to_rdom_rate * ldom * o;
+    s.LPOM_TO_RPOM_DECAY_FLUX(k, i) = m * lpom_to_rpom_rate * lpom * o;
     s.CBOD_DECAY_FLUX(k, i) = 0.0;
   }
   // The groups are summed in group order in every cell.
