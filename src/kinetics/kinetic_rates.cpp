@@ -139,12 +139,16 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
   const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
   const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
   const real saturating_light = s.ALGAE_SATURATING_LIGHT(ja);
+  const real water_extinction = s.WATER_LIGHT_EXTINCTION(jw);
+  const real pom_extinction = s.POM_LIGHT_EXTINCTION(jw);
+  const real solids_extinction = s.INORGANIC_SS_LIGHT_EXTINCTION(jw);
   const real w = s.ALGAE_SETTLING_VELOCITY(ja);
   const real half_p = s.ALGAE_HALF_SAT_P(ja);
   const real half_n = s.ALGAE_HALF_SAT_N(ja);
   const real half_si = s.ALGAE_HALF_SAT_SI(ja);
-  const real p_fraction = s.ALGAE_P_FRACTION(ja);
-  const real n_fraction = s.ALGAE_N_FRACTION(ja);
+  // The step times the phosphorus and nitrogen fractions, s.
+  const real dlt_p = s.DLT * s.ALGAE_P_FRACTION(ja);
+  const real dlt_n = s.DLT * s.ALGAE_N_FRACTION(ja);
   const real growth_rate = s.ALGAE_GROWTH_RATE(ja);
   const real respiration_rate = s.ALGAE_RESPIRATION_RATE(ja);
   const real mortality_rate = s.ALGAE_MORTALITY_RATE(ja);
@@ -171,13 +175,13 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
     for (Index k = kt; k <= kb; ++k) {
       // Extinction of the cell, 1/m: water and particulate organic matter, and
       // the solids and algae unless the extinction comes from the input file.
-      real g = s.WATER_LIGHT_EXTINCTION(jw) + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i));
+      real g = water_extinction + pom_extinction * (s.LPOM(k, i) + s.RPOM(k, i));
       if (!extinction_from_file) {
         real solids = 0.0;
         for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
         real algae = 0.0;
         for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
-        g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
+        g = g + solids_extinction * solids + algae;
       }
       light_limit(k, i) = cell_light_limit(s, kt, k, i, g, light_level);
     }
@@ -189,7 +193,7 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
       silica_limit(k, i) = n.silica;
       const real limit = std::min({n.silica, light, n.nitrogen, n.phosphorus});
 
-      const real cap = nutrient_supply_cap(s, k, i, p_fraction, n_fraction, a(k, i));
+      const real cap = nutrient_supply_cap(s, k, i, dlt_p, dlt_n, a(k, i));
       const real m = mult(k, i);
       const real growth = std::min(m * growth_rate * limit, cap);
       growth_of(k, i) = growth;
