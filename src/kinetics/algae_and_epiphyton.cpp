@@ -42,15 +42,21 @@ void algae_kinetics(Run& run, integer ja) {
 
 namespace {
 
+// The waterbody's extinction coefficients, taken once per call: of water
+// (1/m), and of particulate organic matter and inorganic suspended solids
+// (m^2/g).
+struct Extinction {
+  real water, pom, solids;
+};
+
 // Light extinction of cell (k, i), 1/m: water, the algal groups, particulate
 // organic matter and the suspended-solids groups.
-real cell_extinction(const ModelState& s, Index jw, Index k, Index i) {
+real cell_extinction(const ModelState& s, const Extinction& e, Index k, Index i) {
   real algae = 0.0;
   for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
   real solids = 0.0;
-  for (Index j = 1; j <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++j)
-    solids += s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * s.SUSPENDED_SOLIDS(k, i, j);
-  return s.WATER_LIGHT_EXTINCTION(jw) + algae + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i)) + solids;
+  for (Index j = 1; j <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++j) solids += e.solids * s.SUSPENDED_SOLIDS(k, i, j);
+  return e.water + algae + e.pom * (s.LPOM(k, i) + s.RPOM(k, i)) + solids;
 }
 
 }  // namespace
@@ -73,11 +79,14 @@ void epiphyton_kinetics(Run& run, integer je) {
   const real half_biomass = s.EPIPHYTON_HALF_SAT_BIOMASS(je);
   const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
   const real saturating_light = s.EPIPHYTON_SATURATING_LIGHT(je);
+  const Extinction extinction{s.WATER_LIGHT_EXTINCTION(jw), s.POM_LIGHT_EXTINCTION(jw),
+                              s.INORGANIC_SS_LIGHT_EXTINCTION(jw)};
   const real half_p = s.EPIPHYTON_HALF_SAT_P(je);
   const real half_n = s.EPIPHYTON_HALF_SAT_N(je);
   const real half_si = s.EPIPHYTON_HALF_SAT_SI(je);
-  const real p_fraction = s.EPIPHYTON_P_FRACTION(je);
-  const real n_fraction = s.EPIPHYTON_N_FRACTION(je);
+  // The step times the phosphorus and nitrogen fractions, s.
+  const real dlt_p = dlt * s.EPIPHYTON_P_FRACTION(je);
+  const real dlt_n = dlt * s.EPIPHYTON_N_FRACTION(je);
   // The group's views, taken once rather than looked up in every cell.
   const ArrayRef<real, 2> light_limit = s.EPIPHYTON_LIGHT_LIMIT.plane(je);
   const ArrayRef<real, 2> phosphorus_limit = s.EPIPHYTON_PHOSPHORUS_LIMIT.plane(je);
@@ -94,11 +103,14 @@ void epiphyton_kinetics(Run& run, integer je) {
     const real surface_width = s.WIDTH(s.SEGMENT_SURFACE_LAYER(i), i);
     // The light relative to saturation at the top of the cell.
     ColumnLight light_level(surface_light * s.SHADE(i) * (1.0 / saturating_light));
+    // The column's light limits first, down the column: the cells' other
+    // terms then take no exponential, so their values stay in registers.
+    for (Index k = kt; k <= kb; ++k)
+      light_limit(k, i) = cell_light_limit(s, kt, k, i, cell_extinction(s, extinction, k, i), light_level);
     for (Index k = kt; k <= kb; ++k) {
       const bool surface = k == kt;
       const real h = surface ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, jw);
-      const real light = cell_light_limit(s, kt, k, i, cell_extinction(s, jw, k, i), light_level);
-      light_limit(k, i) = light;
+      const real light = light_limit(k, i);
       const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
       phosphorus_limit(k, i) = n.phosphorus;
       nitrogen_limit(k, i) = n.nitrogen;
@@ -126,7 +138,7 @@ void epiphyton_kinetics(Run& run, integer je) {
       biomass_of(k, i) = biomass;
 
       // Growth the step's phosphate and inorganic nitrogen can supply.
-      const real growth = std::min(potential, nutrient_supply_cap(s, k, i, p_fraction, n_fraction, conc));
+      const real growth = std::min(potential, nutrient_supply_cap(s, k, i, dlt_p, dlt_n, conc));
       const real respiration = respiration_rate * mult(k, i) * s.OXYGEN_PRESENT_SWITCH(k, i);
       // Mortality rises above the base rate as the falling limb drops.
       const real mortality = mortality_rate * (1.0 + rising(k, i) - falling(k, i));

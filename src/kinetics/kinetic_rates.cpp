@@ -46,25 +46,36 @@ constexpr real OXYGEN_PRESENT_LIMIT = 1.0e-10;
 void switches_and_decay(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
   const real limit = s.OXYGEN_LIMIT;
+  // The waterbody's rates, taken once rather than looked up in every cell.
+  const real sediment_rate = s.SEDIMENT_DECAY_RATE(jw);
+  const real nitrification_rate = s.NITRIFICATION_RATE(jw);
+  const real denitrification_rate = s.DENITRIFICATION_RATE(jw);
+  const real ldom_rate = s.LDOM_DECAY_RATE(jw);
+  const real rdom_rate = s.RDOM_DECAY_RATE(jw);
+  const real lpom_rate = s.LPOM_DECAY_RATE(jw);
+  const real rpom_rate = s.RPOM_DECAY_RATE(jw);
+  const real ldom_to_rdom_rate = s.LDOM_TO_RDOM_RATE(jw);
+  const real lpom_to_rpom_rate = s.LPOM_TO_RPOM_RATE(jw);
   for (Index k = kt; k <= kb; ++k) {
     const real oxygen = s.DO(k, i);
-    s.AEROBIC_SWITCH(k, i) = at_or_above_zero(oxygen - limit);
-    s.ANOXIC_SWITCH(k, i) = at_or_above_zero(limit - oxygen);
+    const real aerobic = at_or_above_zero(oxygen - limit);
+    const real anoxic = at_or_above_zero(limit - oxygen);
     const real o = at_or_above_zero(oxygen - OXYGEN_PRESENT_LIMIT);
+    s.AEROBIC_SWITCH(k, i) = aerobic;
+    s.ANOXIC_SWITCH(k, i) = anoxic;
     s.OXYGEN_PRESENT_SWITCH(k, i) = o;
-    s.SEDIMENT_DECAY_FLUX(k, i) =
-        f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * s.SEDIMENT_DECAY_RATE(jw) * s.SEDIMENT_CONC(k, i) * o;
-    s.NH4_NITRIFICATION_FLUX(k, i) =
-        f.NH4_TEMPERATURE_MULTIPLIER(k, i) * s.NITRIFICATION_RATE(jw) * s.NH4(k, i) * s.AEROBIC_SWITCH(k, i);
-    s.NO3_DENITRIFICATION_FLUX(k, i) =
-        f.NO3_TEMPERATURE_MULTIPLIER(k, i) * s.DENITRIFICATION_RATE(jw) * s.NO3(k, i) * s.ANOXIC_SWITCH(k, i);
+    s.SEDIMENT_DECAY_FLUX(k, i) = f.SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * sediment_rate * s.SEDIMENT_CONC(k, i) * o;
+    s.NH4_NITRIFICATION_FLUX(k, i) = f.NH4_TEMPERATURE_MULTIPLIER(k, i) * nitrification_rate * s.NH4(k, i) * aerobic;
+    s.NO3_DENITRIFICATION_FLUX(k, i) = f.NO3_TEMPERATURE_MULTIPLIER(k, i) * denitrification_rate * s.NO3(k, i) * anoxic;
     const real m = f.OM_TEMPERATURE_MULTIPLIER(k, i);
-    s.LDOM_DECAY_FLUX(k, i) = m * s.LDOM_DECAY_RATE(jw) * s.LDOM(k, i) * o;
-    s.RDOM_DECAY_FLUX(k, i) = m * s.RDOM_DECAY_RATE(jw) * s.RDOM(k, i) * o;
-    s.LPOM_DECAY_FLUX(k, i) = m * s.LPOM_DECAY_RATE(jw) * s.LPOM(k, i) * o;
-    s.RPOM_DECAY_FLUX(k, i) = m * s.RPOM_DECAY_RATE(jw) * s.RPOM(k, i) * o;
-    s.LDOM_TO_RDOM_DECAY_FLUX(k, i) = m * s.LDOM_TO_RDOM_RATE(jw) * s.LDOM(k, i) * o;
-    s.LPOM_TO_RPOM_DECAY_FLUX(k, i) = m * s.LPOM_TO_RPOM_RATE(jw) * s.LPOM(k, i) * o;
+    const real ldom = s.LDOM(k, i);
+    const real lpom = s.LPOM(k, i);
+    s.LDOM_DECAY_FLUX(k, i) = m * ldom_rate * ldom * o;
+    s.RDOM_DECAY_FLUX(k, i) = m * rdom_rate * s.RDOM(k, i) * o;
+    s.LPOM_DECAY_FLUX(k, i) = m * lpom_rate * lpom * o;
+    s.RPOM_DECAY_FLUX(k, i) = m * rpom_rate * s.RPOM(k, i) * o;
+    s.LDOM_TO_RDOM_DECAY_FLUX(k, i) = m * ldom_to_rdom_rate * ldom * o;
+    s.LPOM_TO_RPOM_DECAY_FLUX(k, i) = m * lpom_to_rpom_rate * lpom * o;
     s.CBOD_DECAY_FLUX(k, i) = 0.0;
   }
   // The groups are summed in group order in every cell.
@@ -128,12 +139,16 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
   const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
   const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
   const real saturating_light = s.ALGAE_SATURATING_LIGHT(ja);
+  const real water_extinction = s.WATER_LIGHT_EXTINCTION(jw);
+  const real pom_extinction = s.POM_LIGHT_EXTINCTION(jw);
+  const real solids_extinction = s.INORGANIC_SS_LIGHT_EXTINCTION(jw);
   const real w = s.ALGAE_SETTLING_VELOCITY(ja);
   const real half_p = s.ALGAE_HALF_SAT_P(ja);
   const real half_n = s.ALGAE_HALF_SAT_N(ja);
   const real half_si = s.ALGAE_HALF_SAT_SI(ja);
-  const real p_fraction = s.ALGAE_P_FRACTION(ja);
-  const real n_fraction = s.ALGAE_N_FRACTION(ja);
+  // The step times the phosphorus and nitrogen fractions, s.
+  const real dlt_p = s.DLT * s.ALGAE_P_FRACTION(ja);
+  const real dlt_n = s.DLT * s.ALGAE_N_FRACTION(ja);
   const real growth_rate = s.ALGAE_GROWTH_RATE(ja);
   const real respiration_rate = s.ALGAE_RESPIRATION_RATE(ja);
   const real mortality_rate = s.ALGAE_MORTALITY_RATE(ja);
@@ -155,26 +170,30 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
   for (Index i = first; i <= last; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
     ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light);  // at the top of the cell
+    // The column's light limits first, down the column: the cells' other
+    // terms then take no exponential, so their values stay in registers.
     for (Index k = kt; k <= kb; ++k) {
       // Extinction of the cell, 1/m: water and particulate organic matter, and
       // the solids and algae unless the extinction comes from the input file.
-      real g = s.WATER_LIGHT_EXTINCTION(jw) + s.POM_LIGHT_EXTINCTION(jw) * (s.LPOM(k, i) + s.RPOM(k, i));
+      real g = water_extinction + pom_extinction * (s.LPOM(k, i) + s.RPOM(k, i));
       if (!extinction_from_file) {
         real solids = 0.0;
         for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
         real algae = 0.0;
         for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
-        g = g + s.INORGANIC_SS_LIGHT_EXTINCTION(jw) * solids + algae;
+        g = g + solids_extinction * solids + algae;
       }
-      const real light = cell_light_limit(s, kt, k, i, g, light_level);
-      light_limit(k, i) = light;
+      light_limit(k, i) = cell_light_limit(s, kt, k, i, g, light_level);
+    }
+    for (Index k = kt; k <= kb; ++k) {
+      const real light = light_limit(k, i);
       const NutrientLimits n = nutrient_limits(s, k, i, half_p, half_n, half_si);
       phosphorus_limit(k, i) = n.phosphorus;
       nitrogen_limit(k, i) = n.nitrogen;
       silica_limit(k, i) = n.silica;
       const real limit = std::min({n.silica, light, n.nitrogen, n.phosphorus});
 
-      const real cap = nutrient_supply_cap(s, k, i, p_fraction, n_fraction, a(k, i));
+      const real cap = nutrient_supply_cap(s, k, i, dlt_p, dlt_n, a(k, i));
       const real m = mult(k, i);
       const real growth = std::min(m * growth_rate * limit, cap);
       growth_of(k, i) = growth;

@@ -177,11 +177,11 @@ inline NutrientLimits nutrient_limits(const ModelState& s, Index k, Index i, rea
 
 // The largest growth rate (1/s) the phosphate (all of it) and the inorganic
 // nitrogen of cell (k, i) can supply in one step to biomass c (g/m^3) of
-// phosphorus and nitrogen fractions p and n: very large, not infinite, for no
-// biomass.
-inline real nutrient_supply_cap(const ModelState& s, Index k, Index i, real p, real n, real c) {
-  return std::min((s.NH4(k, i) + s.NO3(k, i)) / (s.DLT * n * c + DIVISION_GUARD),
-                  s.PO4(k, i) / (s.DLT * p * c + DIVISION_GUARD));
+// phosphorus and nitrogen fractions p and n, given as the step times each,
+// DLT p and DLT n (s): very large, not infinite, for no biomass.
+inline real nutrient_supply_cap(const ModelState& s, Index k, Index i, real dlt_p, real dlt_n, real c) {
+  return std::min((s.NH4(k, i) + s.NO3(k, i)) / (dlt_n * c + DIVISION_GUARD),
+                  s.PO4(k, i) / (dlt_p * c + DIVISION_GUARD));
 }
 
 // Net settling (g/m^3/s) of cell (k, i) for concentrations c (g/m^3) settling

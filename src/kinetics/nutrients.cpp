@@ -90,16 +90,17 @@ void nitrogen_uptake(const ModelState& s, const ArrayRef<real, 2>& algal, const 
     if (!(s.ALGAE_HALF_SAT_N(ja) > 0.0)) continue;
     const integer option = s.ALGAE_AMMONIUM_PREFERENCE_OPTION(ja);
     const real h = s.ALGAE_AMMONIUM_PREFERENCE_HALF_SAT(ja);
+    const real fraction = s.ALGAE_N_FRACTION(ja);
     for (Index k = kt; k <= kb; ++k)
-      algal(k, i) +=
-          s.ALGAL_CELL_GROWTH_RATE(k, i, ja) * s.ALGAE(k, i, ja) * share(option, h, k) * s.ALGAE_N_FRACTION(ja);
+      algal(k, i) += s.ALGAL_CELL_GROWTH_RATE(k, i, ja) * s.ALGAE(k, i, ja) * share(option, h, k) * fraction;
   }
   for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je) {
     const integer option = s.EPIPHYTON_AMMONIUM_PREFERENCE_OPTION(je);
     const real h = s.EPIPHYTON_AMMONIUM_PREFERENCE_HALF_SAT(je);
+    const real fraction = s.EPIPHYTON_N_FRACTION(je);
     for (Index k = kt; k <= kb; ++k)
-      epiphyton(k, i) += s.EPIPHYTON_CELL_GROWTH_RATE(k, i, je) * s.EPIPHYTON_CONC(k, i, je) * share(option, h, k) *
-                         s.EPIPHYTON_N_FRACTION(je);
+      epiphyton(k, i) +=
+          s.EPIPHYTON_CELL_GROWTH_RATE(k, i, je) * s.EPIPHYTON_CONC(k, i, je) * share(option, h, k) * fraction;
   }
 }
 
@@ -150,14 +151,19 @@ void bound_nutrient_column(const ModelState& s, const BoundNutrient& n, Index kt
   for (Index je = 1; je <= s.EPIPHYTON_GROUP_COUNT; ++je)
     add_group(n.epiphyton_respiration, s.EPIPHYTON_CELL_RESPIRATION_RATE.plane(je), s.EPIPHYTON_CONC.plane(je),
               n.epiphyton_fraction(je), kt, kb, i);
+  // The fractions taken once rather than read again in every cell.
+  const real om_fraction = n.om_fraction;
+  const real bed_release = n.bed_release;
   for (Index k = kt; k <= kb; ++k) {
     n.epiphyton_net(k, i) = n.epiphyton_respiration(k, i) - n.epiphyton_growth(k, i);
     n.algal_net(k, i) = n.algal_respiration(k, i) - n.algal_growth(k, i);
-    n.pom_decay(k, i) = (s.LPOM_DECAY_FLUX(k, i) + s.RPOM_DECAY_FLUX(k, i)) * n.om_fraction;
-    n.dom_decay(k, i) = (s.LDOM_DECAY_FLUX(k, i) + s.RDOM_DECAY_FLUX(k, i)) * n.om_fraction;
-    n.om_decay(k, i) = n.pom_decay(k, i) + n.dom_decay(k, i);
-    n.sediment_decay(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * n.om_fraction;
-    n.sod_release(k, i) = n.bed_release * s.SOD_DECAY_FLUX(k, i) * s.ANOXIC_SWITCH(k, i);
+    const real pom = (s.LPOM_DECAY_FLUX(k, i) + s.RPOM_DECAY_FLUX(k, i)) * om_fraction;
+    const real dom = (s.LDOM_DECAY_FLUX(k, i) + s.RDOM_DECAY_FLUX(k, i)) * om_fraction;
+    n.pom_decay(k, i) = pom;
+    n.dom_decay(k, i) = dom;
+    n.om_decay(k, i) = pom + dom;
+    n.sediment_decay(k, i) = s.SEDIMENT_DECAY_FLUX(k, i) * om_fraction;
+    n.sod_release(k, i) = bed_release * s.SOD_DECAY_FLUX(k, i) * s.ANOXIC_SWITCH(k, i);
   }
 }
 

@@ -13,11 +13,13 @@
 // single rising limbs with the coefficients of the waterbody; each algal and
 // epiphyton group has its rising limb, its falling limb and their product.
 // A limb with the very same coefficients as a waterbody limb takes that
-// limb's multipliers rather than forming them again.
+// limb's multipliers rather than forming them again; a limb far enough up
+// its curve is exactly 1 and forms no exponential.
 // Writes only the multiplier arrays of the family (dimensionless, 0 to 1).
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kinetics/kinetics.hpp"
 
@@ -25,14 +27,27 @@ namespace kv::kinetics {
 
 namespace {
 
+// Far up its curve a limb is exactly 1: once K1 e is 2^54 or more (doubles
+// there lie 4 or more apart), 1 + K1 e rounds to K1 e, taking K1 (0 < K1 < 1)
+// away leaves it, and K1 e over itself is 1. From ln(2^54 / K1) + 1 (the 1 a
+// margin the exponential's rounding cannot cross) up to an exponent well
+// short of its overflow, a limb takes that 1 without forming the exponential.
+constexpr real TWO_TO_THE_54 = 18014398509481984.0;
+constexpr real LARGEST_EXPONENT_OF_ONE = 700.0;
+
 // A limb as a function of the temperature. A falling limb is the rising limb
 // of the mirrored temperature -T through (-T4, K4) and (-T3, K3): its gamma
 // is gamma2 and its exponent gamma2 ((-T) - (-T4)) = gamma2 (T4 - T), the
-// same numbers as the falling formula.
+// same numbers as the falling formula. A cold cell's falling limb and a warm
+// cell's rising limb are 1.
 struct Limb {
   real t1, k1, gamma, sign;
+  real exponent_of_one;  // the least exponent whose multiplier is exactly 1
   static Limb rising(real t_low, real t_high, real k_low, real k_high) {
-    return {t_low, k_low, std::log(k_high * (1.0 - k_low) / (k_low * (1.0 - k_high))) / (t_high - t_low), 1.0};
+    const real gamma = std::log(k_high * (1.0 - k_low) / (k_low * (1.0 - k_high))) / (t_high - t_low);
+    const real one = k_low > 0.0 && k_low < 1.0 ? std::log(TWO_TO_THE_54 / k_low) + 1.0
+                                                : std::numeric_limits<real>::infinity();
+    return {t_low, k_low, gamma, 1.0, one};
   }
   static Limb falling(real t_low, real t_high, real k_low, real k_high) {
     Limb mirrored = rising(-t_high, -t_low, k_high, k_low);
@@ -40,7 +55,9 @@ struct Limb {
     return mirrored;
   }
   real operator()(real t) const {
-    const real e = std::exp(gamma * (sign * t - t1));
+    const real x = gamma * (sign * t - t1);
+    if (x >= exponent_of_one && x <= LARGEST_EXPONENT_OF_ONE) return 1.0;
+    const real e = std::exp(x);
     return k1 * e / (1.0 + k1 * e - k1);
   }
 };

@@ -122,6 +122,35 @@ TEST(TemperatureRateMultipliers, LimbsThroughTheirPointsPerMultiplierAndGroup) {
   EXPECT_EQ(s.SEGMENT_INDEX, 5);
 }
 
+// Far up its curve a limb is exactly 1, and just short of there not quite.
+// The algal falling limb (30, 35, 0.99, 0.1) has e = 891^((35 - T) / 5): at
+// 0 deg C, K4 e = 0.1 x 891^7 = 4.5e19, beyond 2^54 = 1.8e16, so
+// 1 + K4 e - K4 rounds to K4 e and the quotient is 1; at 10 deg C,
+// K4 e = 0.1 x 891^5 = 5.6155e13 and the limb is 1 - 0.9 / (K4 e + 0.9) =
+// 1 - 1.6027e-14, to a few spacings (1.1e-16) of the doubles below 1. The
+// denitrification limb (0, 10, 0.1, 0.9) rises with e = 9^(T / 5): 1 at
+// 100 deg C (K1 e = 1.2e18), 1 - 0.9 / (0.1 x 9^12 + 0.9) = 1 - 3.1866e-11
+// at 60.
+TEST(TemperatureRateMultipliers, FarUpItsCurveALimbIsExactlyOne) {
+  auto run = kvtest::kinetics_grid({.layers = 6, .algal_groups = 1, .epiphyton_groups = 1});
+  kv::ModelState& s = run->state;
+  KineticsFamily& f = family(*run);
+  set_coefficients(s);
+  s.BOTTOM_LAYER(2) = 3;
+  s.T2.fill(15.0);
+  s.T2(2, 2) = 0.0, s.T2(3, 2) = 10.0;
+  s.T2(2, 3) = 100.0, s.T2(3, 3) = 60.0;
+  kv::kinetics::temperature_rate_multipliers(*run);
+  EXPECT_EQ(f.ALGAL_FALLING_LIMB_MULTIPLIER(2, 2, 1), 1.0);
+  EXPECT_EQ(f.EPIPHYTON_FALLING_LIMB_MULTIPLIER(2, 2, 1), 1.0);
+  EXPECT_NEAR(1.0 - f.ALGAL_FALLING_LIMB_MULTIPLIER(3, 2, 1), 1.6027e-14, 3e-16);
+  EXPECT_EQ(f.NO3_TEMPERATURE_MULTIPLIER(2, 3), 1.0);
+  EXPECT_EQ(f.EPIPHYTON_RISING_LIMB_MULTIPLIER(2, 3, 1), 1.0);
+  EXPECT_NEAR(1.0 - f.NO3_TEMPERATURE_MULTIPLIER(3, 3), 3.1866e-11, 1e-14);
+  // The product of a limb of 1 is the other limb.
+  EXPECT_EQ(f.ALGAL_TEMPERATURE_MULTIPLIER(2, 2, 1), f.ALGAL_RISING_LIMB_MULTIPLIER(2, 2, 1));
+}
+
 // Without groups the group arrays have no plane and only the four single
 // multipliers are written.
 TEST(TemperatureRateMultipliers, WithoutGroupsOnlyTheSingleLimbs) {
