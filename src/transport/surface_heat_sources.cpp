@@ -57,9 +57,10 @@ void penetrating_radiation(ModelState& s, Index i) {
   const Index kt = s.SURFACE_LAYER;
   const double bs = surface_width(s, i);
   const double bed_fraction = s.SEDIMENT_SOLAR_HEAT_FRACTION(jw);
+  const ColumnLightExtinction extinction(s, jw, i);
 
   // The energy that passes the bottom of the surface cell.
-  const double g = std::exp(-light_extinction(s, jw, kt, i) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
+  const double g = std::exp(-extinction(kt) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
                    (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / RHO_CP * bs *
                    s.SEGMENT_LENGTH(i);
   ColumnHeatSources sources(s, Heat::SurfaceExchange);
@@ -72,7 +73,7 @@ void penetrating_radiation(ModelState& s, Index i) {
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);
-    const double passed = entering * std::exp(-light_extinction(s, jw, k, i) * s.LAYER_HEIGHT(k, jw));
+    const double passed = entering * std::exp(-extinction(k) * s.LAYER_HEIGHT(k, jw));
     const double absorbed = entering - passed;
     const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
     sources.add(k, i, absorbed + from_bed);
