@@ -106,8 +106,8 @@ class EddyViscosity {
     shear(f);
     f.ustar = friction_velocity(f);
     // The surface interface, then the lower ones down to the face's bottom.
-    interface(f, r_.kt);
-    for (integer k = r_.kt + 1; k <= f.fbl - 1; ++k) interface(f, k);
+    const integer last = std::max(r_.kt, f.fbl - 1);
+    for (integer k = r_.kt; k <= last; ++k) interface(f, k);
     if (f.fbl <= r_.kt + 1 && f.fbl < s_.BOTTOM_LAYER(i)) {
       s_.VERTICAL_VISCOSITY(f.fbl, i) = kViscosityFloor;
       s_.TRANSPORT_VERTICAL_DIFFUSIVITY(f.fbl, i) = kDiffusivityFloor;
