@@ -72,6 +72,7 @@ class EddyViscosity {
       : s_(s),
         r_(r),
         c_(s.BRANCH_COS_ANGLE(r.jb)),
+        level_(c_ == 1.0),
         azmax_(s.VERTICAL_VISCOSITY_COEFFICIENT(r.jw)),
         option_(static_cast<VerticalViscosity>(s.VERTICAL_VISCOSITY_OPTION(r.jw))) {}
 
@@ -84,18 +85,22 @@ class EddyViscosity {
 
  private:
   real H(integer k) const { return s_.LAYER_HEIGHT(k, r_.jw); }
+  // A length along the vertical as a length along the bed normal: over the
+  // cosine of the branch angle, which on a level branch is 1, and a division
+  // by 1 gives its dividend exactly.
+  real along_normal(real v) const { return level_ ? v : v / c_; }
 
   // Water depth of segment i along the bed normal, m.
   real depth(integer i) const {
     const integer kb = s_.BOTTOM_LAYER(i);
-    return ((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+    return along_normal((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i));
   }
   // Height above the bed of the interface below layer k of segment i (the
   // top of layer k below the surface interface), m.
   real height(integer k, integer i) const {
     if (k == r_.kt) return depth(i) - s_.SURFACE_CELL_WORK_A(i);
     const integer kb = s_.BOTTOM_LAYER(i);
-    return H(kb) + (s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+    return H(kb) + along_normal(s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i));
   }
 
   void face(integer i) {
@@ -186,12 +191,18 @@ class EddyViscosity {
   // exceed ri: for x = az0 / AZMAX in (0, 1], ln x <= x - 1, so the term is at
   // most 0.66 (x - 1), below 0.65 (x - 1) by far more than the logarithm's
   // rounding; an ri at or above 0.65 (x - 1) is then the larger of the two.
+  // As the rounded quotient of az0 <= AZMAX is at most 1, 0.65 (x - 1) is at
+  // most 0: an ri of 0 or more is that larger one without the quotient.
   real richardson_damping(real ri, real az0) {
     const bool at_limit = !(ri < kRichardsonLimit);
     if (at_limit && limit_damping_known_) return limit_damping_;
-    const real x = az0 / azmax_;
-    const bool term_below_ri = az0 <= azmax_ && azmax_ > 0.0 && ri >= kLogBoundFactor * (x - 1.0);
-    const real bounded = term_below_ri ? ri : std::max(ri, (2.0 / 3.0) * std::log(x));
+    const bool x_at_most_one = az0 <= azmax_ && azmax_ > 0.0;
+    real bounded = ri;
+    if (!(x_at_most_one && ri >= 0.0)) {
+      const real x = az0 / azmax_;
+      const bool term_below_ri = x_at_most_one && ri >= kLogBoundFactor * (x - 1.0);
+      if (!term_below_ri) bounded = std::max(ri, (2.0 / 3.0) * std::log(x));
+    }
     const real rr = std::min(kRichardsonLimit, bounded);
     const real damping = std::exp(-1.5 * rr);
     if (at_limit) {
@@ -261,6 +272,7 @@ class EddyViscosity {
   ModelState& s_;
   const BranchRange& r_;
   const real c_;
+  const bool level_;
   const real azmax_;
   const VerticalViscosity option_;
   real limit_damping_ = 0.0;
