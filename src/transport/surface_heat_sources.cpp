@@ -30,6 +30,14 @@ namespace {
 
 using balance::Heat;
 
+// x times the attenuation exp(exponent). A zero x (no radiation: night, full
+// shade) times an attenuation of 0 to 1 is that very zero, sign and all, so
+// the exponential is formed only where it can give anything else.
+double attenuated(double x, double exponent) {
+  if (x == 0.0 && exponent <= 0.0) return x;
+  return x * std::exp(exponent);
+}
+
 // Surface exchange of the open-water segment i.
 void open_water_exchange(ModelState& s, Index i) {
   const Index jw = s.WATERBODY_INDEX;
@@ -59,10 +67,14 @@ void penetrating_radiation(ModelState& s, Index i) {
   const double bed_fraction = s.SEDIMENT_SOLAR_HEAT_FRACTION(jw);
   const ColumnLightExtinction extinction(s, jw, i);
 
-  // The energy that passes the bottom of the surface cell.
-  const double g = std::exp(-extinction(kt) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
-                   (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / RHO_CP * bs *
-                   s.SEGMENT_LENGTH(i);
+  // The energy that passes the bottom of the surface cell. Without radiation
+  // at the surface the product is a zero whose sign an attenuation of 0 to 1
+  // leaves as 1 would: 1 stands in for it.
+  const double sron = s.SRON(jw);
+  const double exponent = -extinction(kt) * s.LAYER_BOTTOM_DEPTH(kt, i);
+  const double surface_attenuation = sron == 0.0 && exponent <= 0.0 ? 1.0 : std::exp(exponent);
+  const double g = surface_attenuation * (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * sron * s.SHADE(i) / RHO_CP *
+                   bs * s.SEGMENT_LENGTH(i);
   ColumnHeatSources sources(s, Heat::SurfaceExchange);
   sources.add(kt, i, -g);
   const double returned =
@@ -73,7 +85,7 @@ void penetrating_radiation(ModelState& s, Index i) {
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);
-    const double passed = entering * std::exp(-extinction(k) * s.LAYER_HEIGHT(k, jw));
+    const double passed = attenuated(entering, -extinction(k) * s.LAYER_HEIGHT(k, jw));
     const double absorbed = entering - passed;
     const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
     sources.add(k, i, absorbed + from_bed);
