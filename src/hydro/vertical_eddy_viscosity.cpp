@@ -77,8 +77,15 @@ class EddyViscosity {
         option_(static_cast<VerticalViscosity>(s.VERTICAL_VISCOSITY_OPTION(r.jw))) {}
 
   void run() {
-    for (integer i = r_.iu; i <= r_.id - 1; ++i)
-      if (!s_.SEGMENT_SKIP_FLAG(i)) face(i);
+    // The faces' work compiled for the waterbody's formulation; any other
+    // number works as the default one.
+    switch (option_) {
+      case VerticalViscosity::Nikuradse: faces<VerticalViscosity::Nikuradse>(); break;
+      case VerticalViscosity::Parabolic: faces<VerticalViscosity::Parabolic>(); break;
+      case VerticalViscosity::Rng: faces<VerticalViscosity::Rng>(); break;
+      case VerticalViscosity::Kvn: faces<VerticalViscosity::Kvn>(); break;
+      default: faces<VerticalViscosity::Default>(); break;
+    }
     barriers();
     diffusivity_passes();
   }
@@ -103,6 +110,13 @@ class EddyViscosity {
     return H(kb) + along_normal(s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i));
   }
 
+  template <VerticalViscosity option>
+  void faces() {
+    for (integer i = r_.iu; i <= r_.id - 1; ++i)
+      if (!s_.SEGMENT_SKIP_FLAG(i)) face<option>(i);
+  }
+
+  template <VerticalViscosity option>
   void face(integer i) {
     Face f;
     f.i = i;
@@ -112,7 +126,7 @@ class EddyViscosity {
     f.ustar = friction_velocity(f);
     // The surface interface, then the lower ones down to the face's bottom.
     const integer last = std::max(r_.kt, f.fbl - 1);
-    for (integer k = r_.kt; k <= last; ++k) interface(f, k);
+    for (integer k = r_.kt; k <= last; ++k) interface<option>(f, k);
     if (f.fbl <= r_.kt + 1 && f.fbl < s_.BOTTOM_LAYER(i)) {
       s_.VERTICAL_VISCOSITY(f.fbl, i) = kViscosityFloor;
       s_.TRANSPORT_VERTICAL_DIFFUSIVITY(f.fbl, i) = kDiffusivityFloor;
@@ -147,6 +161,7 @@ class EddyViscosity {
   }
 
   // Unreduced viscosity at the interface below layer k of the face.
+  template <VerticalViscosity option>
   real unreduced(const Face& f, integer k) const {
     const integer i = f.i;
     const bool surface = k == r_.kt;
@@ -154,7 +169,7 @@ class EddyViscosity {
     const real q = 1.0 - zbar / f.depth;
     const real shear2 = s_.VERTICAL_SHEAR_SQUARED(k, i);
     auto mixing_length = [&] { return f.depth * (0.14 - 0.08 * q * q - 0.06 * q * q * q * q); };
-    switch (option_) {
+    switch (option) {
       case VerticalViscosity::Nikuradse: {
         const real l = mixing_length();
         return std::max(kViscosityFloor, l * l * std::sqrt(shear2));
@@ -174,7 +189,7 @@ class EddyViscosity {
         break;
     }
     real l2 = s_.LAYER_HEIGHT_MAX_SQUARED;
-    if (option_ == VerticalViscosity::Kvn) {
+    if (option == VerticalViscosity::Kvn) {
       const real l = mixing_length();
       l2 = l * l;
     }
@@ -213,10 +228,11 @@ class EddyViscosity {
   }
 
   // Damping by the stratification and the results at one interface.
+  template <VerticalViscosity option>
   void interface(const Face& f, integer k) {
     const integer i = f.i;
     const bool surface = k == r_.kt;
-    const real az0 = unreduced(f, k);
+    const real az0 = unreduced<option>(f, k);
     const auto& rho = s_.DENSITY;
     const real drho = (rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1));
     const real h = surface ? s_.SEGMENT_WORK_B(i) : s_.LAYER_CENTRE_SPACING(k, r_.jw);
@@ -224,8 +240,8 @@ class EddyViscosity {
     const real damping = richardson_damping(ri, az0);
     const real vv = std::max(kViscosityFloor, (az0 - kViscosityFloor) * damping + kViscosityFloor);
     s_.VERTICAL_VISCOSITY(k, i) = vv;
-    const bool damped_base = surface && (option_ == VerticalViscosity::Nikuradse ||
-                                         option_ == VerticalViscosity::Parabolic || option_ == VerticalViscosity::Rng);
+    const bool damped_base = surface && (option == VerticalViscosity::Nikuradse ||
+                                         option == VerticalViscosity::Parabolic || option == VerticalViscosity::Rng);
     const real a = damped_base ? vv : az0;
     s_.TRANSPORT_VERTICAL_DIFFUSIVITY(k, i) =
         std::max(kDiffusivityFloor, kDiffusivityRatio * ((a - kDiffusivityFloor) * damping) + kDiffusivityConstant);
