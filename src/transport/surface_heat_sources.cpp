@@ -18,6 +18,7 @@
 // TEMPERATURE_SOURCE_SINK and books each term, times DLT, into the branch's
 // HEAT_SURFACE_EXCHANGE (surface and radiation) or HEAT_SURFACE_TERM_B (bed).
 #include <cmath>
+#include <limits>
 
 #include "properties/light_extinction.hpp"
 #include "state/constants.hpp"
@@ -30,13 +31,28 @@ namespace {
 
 using balance::Heat;
 
-// x times the attenuation exp(exponent). A zero x (no radiation: night, full
-// shade) times an attenuation of 0 to 1 is that very zero, sign and all, so
-// the exponential is formed only where it can give anything else.
-double attenuated(double x, double exponent) {
-  if (x == 0.0 && exponent <= 0.0) return x;
-  return x * std::exp(exponent);
-}
+// The attenuations exp(exponent) down one column. A zero x (no radiation:
+// night, full shade) times an attenuation of 0 to 1 is that very zero, sign
+// and all, so the exponential is formed only where it can give anything
+// else; and a layer with the exponent of the last one formed (the same
+// extinction and layer height) takes that one's exponential.
+class ColumnAttenuation {
+ public:
+  // x times the attenuation exp(exponent).
+  double operator()(double x, double exponent) {
+    if (x == 0.0 && exponent <= 0.0) return x;
+    if (exponent != exponent_) {
+      exponent_ = exponent;
+      factor_ = std::exp(exponent);
+    }
+    return x * factor_;
+  }
+
+ private:
+  // None formed yet: a not-a-number equals no exponent.
+  double exponent_ = std::numeric_limits<double>::quiet_NaN();
+  double factor_ = 0.0;
+};
 
 // Surface exchange of the open-water segment i.
 void open_water_exchange(ModelState& s, Index i) {
@@ -82,6 +98,7 @@ void penetrating_radiation(ModelState& s, Index i) {
   sources.add(kt, i, returned);
 
   double entering = g * s.WIDTH(kt + 1, i) / bs;
+  ColumnAttenuation attenuated;
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);
