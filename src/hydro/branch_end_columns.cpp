@@ -88,14 +88,13 @@ void repeat_column(ModelState& s, integer from, integer to, integer kt, integer 
   }
 }
 
-// The density of cell (k, i) from its own temperature and solids.
-real cell_density(const ModelState& s, integer k, integer i) {
-  return water_density(s, s.TEMPERATURE(k, i), std::max(0.0, s.DISSOLVED_SOLIDS(k, i)),
-                       std::max(0.0, s.INORGANIC_SUSPENDED_SOLIDS(k, i)));
-}
-
+// The density of cells kt..bottom of column i, each from its own temperature
+// and solids.
 void densities(ModelState& s, integer i, integer kt, integer bottom) {
-  for (integer k = kt; k <= bottom; ++k) s.DENSITY(k, i) = cell_density(s, k, i);
+  const WaterDensity density(s);
+  for (integer k = kt; k <= bottom; ++k)
+    s.DENSITY(k, i) = density(s.TEMPERATURE(k, i), std::max(0.0, s.DISSOLVED_SOLIDS(k, i)),
+                              std::max(0.0, s.INORGANIC_SUSPENDED_SOLIDS(k, i)));
 }
 
 // The file inflow and the fed inflow, mixed by flow; no inflow leaves the

@@ -6,7 +6,9 @@
 //   viscosity times the shear;
 // - friction on the wetted side walls and bed, by Manning's n or a Chezy
 //   coefficient (0: none), quadratic in the velocity, plus the shear on the
-//   cell's bottom face;
+//   cell's bottom face; the power of the hydraulic radius of a cell below the
+//   surface is kept (FRICTION_RADIUS_POWER) and taken again only when the
+//   radius changes;
 // - first-order upwind advection and central diffusion of momentum along the
 //   branch, upwind vertical advection, and the along-bed gravity of a slope;
 // - per face: the area over density of both columns, the explicit volume
@@ -24,6 +26,7 @@
 #include <cmath>
 
 #include "hydro/branch_range.hpp"
+#include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
 #include "state/constants.hpp"
@@ -43,7 +46,8 @@ real upwind(real u) { return u < 0.0 ? 0.0 : 1.0; }
 
 class Momentum {
  public:
-  Momentum(ModelState& s, const BranchRange& r) : s_(s), r_(r), kt_(r.kt) {}
+  Momentum(ModelState& s, const BranchRange& r, const ArrayRef<RadiusPower, 2>& radius_powers)
+      : s_(s), r_(r), kt_(r.kt), radius_powers_(radius_powers) {}
 
   void run() {
     for (integer i = r_.iu; i <= r_.id - 1; ++i)
@@ -59,6 +63,19 @@ class Momentum {
   real U(integer k, integer i) const { return s_.HORIZONTAL_VELOCITY(k, i); }
   // Cross-section of cell (k, i), the surface cell's at the start of the step.
   real section(integer k, integer i) const { return k == kt_ ? s_.SURFACE_CELL_WORK_B(i) : s_.CELL_AREA(k, i); }
+
+  // Manning's friction factor of cell (k, i) below the surface from its
+  // hydraulic radius. Below the surface a cell's radius stays as it is from
+  // step to step, so the power of the radius is taken again only when the
+  // radius differs from the one it was last taken of.
+  real lower_manning_factor(integer k, integer i, real n, real radius) const {
+    RadiusPower& last = radius_powers_(k, i);
+    if (radius != last.radius) {
+      last.radius = radius;
+      last.power = std::pow(radius, kLowerRadiusExponent);
+    }
+    return GRAVITY * n * n / last.power;
+  }
 
   void shear_and_friction(integer i) {
     const integer kt = kt_;
@@ -97,12 +114,12 @@ class Momentum {
 
     for (integer k = kt + 1; k <= kbf - 1; ++k) {
       const real pk = 2.0 * H(k) + b(k, i) - b(k + 1, i);
-      if (manning) f = GRAVITY * n * n / std::pow(s_.CELL_FACE_AREA(k, i) / pk, kLowerRadiusExponent);
+      if (manning) f = lower_manning_factor(k, i, n, s_.CELL_FACE_AREA(k, i) / pk);
       bft(k, i) = f * pk * U(k, i) * std::fabs(U(k, i));
     }
     if (!single && kbf != kt) {
       const integer k = kbf;
-      if (manning) f = GRAVITY * n * n / std::pow(s_.CELL_FACE_AREA(k, i) / (2.0 * H(k) + b(k, i)), kLowerRadiusExponent);
+      if (manning) f = lower_manning_factor(k, i, n, s_.CELL_FACE_AREA(k, i) / (2.0 * H(k) + b(k, i)));
       const real pb = kbf == s_.BOTTOM_LAYER(i) ? 2.0 * H(k) + b(k, i) : 2.0 * H(k) + b(k, i) - b(k + 1, i);
       bft(k, i) = f * pb * U(k, i) * std::fabs(U(k, i));
     }
@@ -231,6 +248,7 @@ class Momentum {
   ModelState& s_;
   const BranchRange& r_;
   const integer kt_;
+  const ArrayRef<RadiusPower, 2> radius_powers_;
 };
 
 }  // namespace
@@ -242,7 +260,7 @@ namespace kv {
 void horizontal_momentum_explicit(Run& run) {
   ModelState& s = run.state;
   const hydro::BranchRange r = hydro::current_branch(s);
-  hydro::Momentum(s, r).run();
+  hydro::Momentum(s, r, hydro::hydro_family(run).FRICTION_RADIUS_POWER).run();
 }
 
 }  // namespace kv

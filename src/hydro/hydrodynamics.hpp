@@ -6,14 +6,30 @@
 // stages in run/stages.hpp; each works on the current position that the
 // frame sets first: WATERBODY_INDEX, BRANCH_INDEX, SURFACE_LAYER (KT of the
 // waterbody), BRANCH_FIRST_SEGMENT (CUS of the branch) and
-// BRANCH_LAST_SEGMENT (its last segment).
+// BRANCH_LAST_SEGMENT (its last segment). The routines' private work arrays
+// are the family data below.
 #pragma once
 
-namespace kv {
-struct Run;
-}  // namespace kv
+#include "run/run.hpp"
 
 namespace kv::hydro {
+
+// A hydraulic radius (m) and the power of it that the Manning friction divides by.
+struct RadiusPower {
+  real radius = 0.0;
+  real power = 0.0;
+};
+
+// The private work arrays of the hydrodynamic routines, created once at start-up.
+struct HydroFamily final : FamilyData {
+  // Per cell (layer, segment) below the surface: the last radius the
+  // friction took a power of, and that power.
+  Array<RadiusPower, 2> FRICTION_RADIUS_POWER;
+};
+
+// The family data of the run; a std::logic_error when the start-up sizing has
+// not created it.
+HydroFamily& hydro_family(Run& run);
 
 // First step of velocity_update: at a downstream flow end the velocities of
 // the face after the last segment from the outlet outflows per layer.

@@ -72,32 +72,51 @@ class EddyViscosity {
       : s_(s),
         r_(r),
         c_(s.BRANCH_COS_ANGLE(r.jb)),
+        level_(c_ == 1.0),
         azmax_(s.VERTICAL_VISCOSITY_COEFFICIENT(r.jw)),
         option_(static_cast<VerticalViscosity>(s.VERTICAL_VISCOSITY_OPTION(r.jw))) {}
 
   void run() {
-    for (integer i = r_.iu; i <= r_.id - 1; ++i)
-      if (!s_.SEGMENT_SKIP_FLAG(i)) face(i);
+    // The faces' work compiled for the waterbody's formulation; any other
+    // number works as the default one.
+    switch (option_) {
+      case VerticalViscosity::Nikuradse: faces<VerticalViscosity::Nikuradse>(); break;
+      case VerticalViscosity::Parabolic: faces<VerticalViscosity::Parabolic>(); break;
+      case VerticalViscosity::Rng: faces<VerticalViscosity::Rng>(); break;
+      case VerticalViscosity::Kvn: faces<VerticalViscosity::Kvn>(); break;
+      default: faces<VerticalViscosity::Default>(); break;
+    }
     barriers();
     diffusivity_passes();
   }
 
  private:
   real H(integer k) const { return s_.LAYER_HEIGHT(k, r_.jw); }
+  // A length along the vertical as a length along the bed normal: over the
+  // cosine of the branch angle, which on a level branch is 1, and a division
+  // by 1 gives its dividend exactly.
+  real along_normal(real v) const { return level_ ? v : v / c_; }
 
   // Water depth of segment i along the bed normal, m.
   real depth(integer i) const {
     const integer kb = s_.BOTTOM_LAYER(i);
-    return ((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+    return along_normal((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i));
   }
   // Height above the bed of the interface below layer k of segment i (the
   // top of layer k below the surface interface), m.
   real height(integer k, integer i) const {
     if (k == r_.kt) return depth(i) - s_.SURFACE_CELL_WORK_A(i);
     const integer kb = s_.BOTTOM_LAYER(i);
-    return H(kb) + (s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i)) / c_;
+    return H(kb) + along_normal(s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i));
   }
 
+  template <VerticalViscosity option>
+  void faces() {
+    for (integer i = r_.iu; i <= r_.id - 1; ++i)
+      if (!s_.SEGMENT_SKIP_FLAG(i)) face<option>(i);
+  }
+
+  template <VerticalViscosity option>
   void face(integer i) {
     Face f;
     f.i = i;
@@ -106,8 +125,8 @@ class EddyViscosity {
     shear(f);
     f.ustar = friction_velocity(f);
     // The surface interface, then the lower ones down to the face's bottom.
-    interface(f, r_.kt);
-    for (integer k = r_.kt + 1; k <= f.fbl - 1; ++k) interface(f, k);
+    const integer last = std::max(r_.kt, f.fbl - 1);
+    for (integer k = r_.kt; k <= last; ++k) interface<option>(f, k);
     if (f.fbl <= r_.kt + 1 && f.fbl < s_.BOTTOM_LAYER(i)) {
       s_.VERTICAL_VISCOSITY(f.fbl, i) = kViscosityFloor;
       s_.TRANSPORT_VERTICAL_DIFFUSIVITY(f.fbl, i) = kDiffusivityFloor;
@@ -142,6 +161,7 @@ class EddyViscosity {
   }
 
   // Unreduced viscosity at the interface below layer k of the face.
+  template <VerticalViscosity option>
   real unreduced(const Face& f, integer k) const {
     const integer i = f.i;
     const bool surface = k == r_.kt;
@@ -149,7 +169,7 @@ class EddyViscosity {
     const real q = 1.0 - zbar / f.depth;
     const real shear2 = s_.VERTICAL_SHEAR_SQUARED(k, i);
     auto mixing_length = [&] { return f.depth * (0.14 - 0.08 * q * q - 0.06 * q * q * q * q); };
-    switch (option_) {
+    switch (option) {
       case VerticalViscosity::Nikuradse: {
         const real l = mixing_length();
         return std::max(kViscosityFloor, l * l * std::sqrt(shear2));
@@ -169,7 +189,7 @@ class EddyViscosity {
         break;
     }
     real l2 = s_.LAYER_HEIGHT_MAX_SQUARED;
-    if (option_ == VerticalViscosity::Kvn) {
+    if (option == VerticalViscosity::Kvn) {
       const real l = mixing_length();
       l2 = l * l;
     }
@@ -186,12 +206,18 @@ class EddyViscosity {
   // exceed ri: for x = az0 / AZMAX in (0, 1], ln x <= x - 1, so the term is at
   // most 0.66 (x - 1), below 0.65 (x - 1) by far more than the logarithm's
   // rounding; an ri at or above 0.65 (x - 1) is then the larger of the two.
+  // As the rounded quotient of az0 <= AZMAX is at most 1, 0.65 (x - 1) is at
+  // most 0: an ri of 0 or more is that larger one without the quotient.
   real richardson_damping(real ri, real az0) {
     const bool at_limit = !(ri < kRichardsonLimit);
     if (at_limit && limit_damping_known_) return limit_damping_;
-    const real x = az0 / azmax_;
-    const bool term_below_ri = az0 <= azmax_ && azmax_ > 0.0 && ri >= kLogBoundFactor * (x - 1.0);
-    const real bounded = term_below_ri ? ri : std::max(ri, (2.0 / 3.0) * std::log(x));
+    const bool x_at_most_one = az0 <= azmax_ && azmax_ > 0.0;
+    real bounded = ri;
+    if (!(x_at_most_one && ri >= 0.0)) {
+      const real x = az0 / azmax_;
+      const bool term_below_ri = x_at_most_one && ri >= kLogBoundFactor * (x - 1.0);
+      if (!term_below_ri) bounded = std::max(ri, (2.0 / 3.0) * std::log(x));
+    }
     const real rr = std::min(kRichardsonLimit, bounded);
     const real damping = std::exp(-1.5 * rr);
     if (at_limit) {
@@ -202,10 +228,11 @@ class EddyViscosity {
   }
 
   // Damping by the stratification and the results at one interface.
+  template <VerticalViscosity option>
   void interface(const Face& f, integer k) {
     const integer i = f.i;
     const bool surface = k == r_.kt;
-    const real az0 = unreduced(f, k);
+    const real az0 = unreduced<option>(f, k);
     const auto& rho = s_.DENSITY;
     const real drho = (rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1));
     const real h = surface ? s_.SEGMENT_WORK_B(i) : s_.LAYER_CENTRE_SPACING(k, r_.jw);
@@ -213,8 +240,8 @@ class EddyViscosity {
     const real damping = richardson_damping(ri, az0);
     const real vv = std::max(kViscosityFloor, (az0 - kViscosityFloor) * damping + kViscosityFloor);
     s_.VERTICAL_VISCOSITY(k, i) = vv;
-    const bool damped_base = surface && (option_ == VerticalViscosity::Nikuradse ||
-                                         option_ == VerticalViscosity::Parabolic || option_ == VerticalViscosity::Rng);
+    const bool damped_base = surface && (option == VerticalViscosity::Nikuradse ||
+                                         option == VerticalViscosity::Parabolic || option == VerticalViscosity::Rng);
     const real a = damped_base ? vv : az0;
     s_.TRANSPORT_VERTICAL_DIFFUSIVITY(k, i) =
         std::max(kDiffusivityFloor, kDiffusivityRatio * ((a - kDiffusivityFloor) * damping) + kDiffusivityConstant);
@@ -261,6 +288,7 @@ class EddyViscosity {
   ModelState& s_;
   const BranchRange& r_;
   const real c_;
+  const bool level_;
   const real azmax_;
   const VerticalViscosity option_;
   real limit_damping_ = 0.0;

@@ -11,8 +11,8 @@
 namespace kv {
 
 // The private work data of a routine family (the time-varying inputs, the
-// transport, the kinetics, the joins, the pipes), held with the run that owns
-// it and created by the family's own set-up call.
+// transport, the kinetics, the joins, the hydrodynamics, the pipes), held with
+// the run that owns it and created by the family's own set-up call.
 struct FamilyData {
   virtual ~FamilyData() = default;
 };
@@ -28,6 +28,7 @@ struct Run {
   // The stage the frame is running, named when an unexpected failure ends the run.
   const char* stage = "start-up";
   std::unique_ptr<FamilyData> joins;
+  std::unique_ptr<FamilyData> hydrodynamics;
   // A continued run: the restart file's values held from its reading until
   // the end of the start-up restores them.
   std::unique_ptr<FamilyData> restart_values;

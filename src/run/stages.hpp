@@ -23,6 +23,7 @@ void state_allocation(Run& run);
 void allocate_transport_arrays(Run& run);
 void allocate_kinetics_arrays(Run& run);
 void allocate_join_arrays(Run& run);
+void allocate_hydrodynamic_arrays(Run& run);
 void allocate_pipe_solver(Run& run);
 void allocate_pipe_state(Run& run);
 

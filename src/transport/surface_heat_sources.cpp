@@ -18,6 +18,7 @@
 // TEMPERATURE_SOURCE_SINK and books each term, times DLT, into the branch's
 // HEAT_SURFACE_EXCHANGE (surface and radiation) or HEAT_SURFACE_TERM_B (bed).
 #include <cmath>
+#include <limits>
 
 #include "properties/light_extinction.hpp"
 #include "state/constants.hpp"
@@ -29,6 +30,29 @@ namespace kv {
 namespace {
 
 using balance::Heat;
+
+// The attenuations exp(exponent) down one column. A zero x (no radiation:
+// night, full shade) times an attenuation of 0 to 1 is that very zero, sign
+// and all, so the exponential is formed only where it can give anything
+// else; and a layer with the exponent of the last one formed (the same
+// extinction and layer height) takes that one's exponential.
+class ColumnAttenuation {
+ public:
+  // x times the attenuation exp(exponent).
+  double operator()(double x, double exponent) {
+    if (x == 0.0 && exponent <= 0.0) return x;
+    if (exponent != exponent_) {
+      exponent_ = exponent;
+      factor_ = std::exp(exponent);
+    }
+    return x * factor_;
+  }
+
+ private:
+  // None formed yet: a not-a-number equals no exponent.
+  double exponent_ = std::numeric_limits<double>::quiet_NaN();
+  double factor_ = 0.0;
+};
 
 // Surface exchange of the open-water segment i.
 void open_water_exchange(ModelState& s, Index i) {
@@ -57,11 +81,16 @@ void penetrating_radiation(ModelState& s, Index i) {
   const Index kt = s.SURFACE_LAYER;
   const double bs = surface_width(s, i);
   const double bed_fraction = s.SEDIMENT_SOLAR_HEAT_FRACTION(jw);
+  const ColumnLightExtinction extinction(s, jw, i);
 
-  // The energy that passes the bottom of the surface cell.
-  const double g = std::exp(-light_extinction(s, jw, kt, i) * s.LAYER_BOTTOM_DEPTH(kt, i)) *
-                   (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw) * s.SHADE(i) / RHO_CP * bs *
-                   s.SEGMENT_LENGTH(i);
+  // The energy that passes the bottom of the surface cell. Without radiation
+  // at the surface the product is a zero whose sign an attenuation of 0 to 1
+  // leaves as 1 would: 1 stands in for it.
+  const double sron = s.SRON(jw);
+  const double exponent = -extinction(kt) * s.LAYER_BOTTOM_DEPTH(kt, i);
+  const double surface_attenuation = sron == 0.0 && exponent <= 0.0 ? 1.0 : std::exp(exponent);
+  const double g = surface_attenuation * (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * sron * s.SHADE(i) / RHO_CP *
+                   bs * s.SEGMENT_LENGTH(i);
   ColumnHeatSources sources(s, Heat::SurfaceExchange);
   sources.add(kt, i, -g);
   const double returned =
@@ -69,10 +98,11 @@ void penetrating_radiation(ModelState& s, Index i) {
   sources.add(kt, i, returned);
 
   double entering = g * s.WIDTH(kt + 1, i) / bs;
+  ColumnAttenuation attenuated;
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);
-    const double passed = entering * std::exp(-light_extinction(s, jw, k, i) * s.LAYER_HEIGHT(k, jw));
+    const double passed = attenuated(entering, -extinction(k) * s.LAYER_HEIGHT(k, jw));
     const double absorbed = entering - passed;
     const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
     sources.add(k, i, absorbed + from_bed);
