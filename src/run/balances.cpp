@@ -57,69 +57,16 @@ real branch_heat(const ModelState& s, integer jb, integer kt) {
   return sum;
 }
 
-// The masses of W constituents c[0..W-1] in the branch (spatial) and what
-// their kinetic and boundary terms brought in during this step (temporal),
-// swept side by side: each constituent's sums run in registers in their own
-// fixed order, the constituents' sums are independent. A column is addressed
-// from its surface cell; a cell's volume (m^3) is its length times its area,
-// the surface cell's area at the new level.
-template <int W>
-void constituent_masses(ModelState& s, integer jb, integer kt, const integer* c) {
-  const real dlt = s.DLT;
-  real spatial[W];
-  real temporal[W];
-  for (int m = 0; m < W; ++m) {
-    spatial[m] = 0.0;
-    temporal[m] = s.MASS_BALANCE_TEMPORAL(c[m], jb);
-  }
-  for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
-    const integer kb = s.BOTTOM_LAYER(i);
-    if (kb < kt) continue;
-    const real* conc[W];
-    const real* sources[W];
-    const real* boundary[W];
-    for (int m = 0; m < W; ++m) {
-      conc[m] = &s.CONSTITUENT_CONC_NEW(kt, i, c[m]);
-      sources[m] = &s.CONSTITUENT_SS(kt, i, c[m]);
-      boundary[m] = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c[m]);
-    }
-    const real length = s.SEGMENT_LENGTH(i);
-    const real* area = &s.CELL_AREA(kt, i);
-    for (integer k = kt; k <= kb; ++k) {
-      const real volume = length * (k == kt ? s.SEGMENT_WORK_D(i) : area[k - kt]);
-      for (int m = 0; m < W; ++m) {
-        spatial[m] += conc[m][k - kt] * volume;
-        temporal[m] += (sources[m][k - kt] * volume + boundary[m][k - kt]) * dlt;
-      }
-    }
-  }
-  for (int m = 0; m < W; ++m) {
-    s.MASS_BALANCE_SPATIAL(c[m], jb) = spatial[m];
-    s.MASS_BALANCE_TEMPORAL(c[m], jb) = temporal[m];
-  }
-}
-
-// The masses of the W active constituents from number `first` of the list
-// on, swept together.
-template <int W>
-void masses_of(ModelState& s, integer jb, integer kt, integer first) {
-  integer c[W];
-  for (int m = 0; m < W; ++m) c[m] = s.ACTIVE_CONSTITUENT_LIST(first + m);
-  constituent_masses<W>(s, jb, kt, c);
-}
-
 // Per active constituent: the mass now in the branch and the mass its terms
-// brought in during this step, four constituents at a time and the rest
-// together.
+// brought in during this step.
 void mass_balance(ModelState& s, integer jb, integer kt) {
-  const integer count = s.ACTIVE_CONSTITUENT_COUNT;
-  integer n = 1;
-  for (; n + 3 <= count; n += 4) masses_of<4>(s, jb, kt, n);
-  switch (count - n + 1) {
-    case 3: masses_of<3>(s, jb, kt, n); break;
-    case 2: masses_of<2>(s, jb, kt, n); break;
-    case 1: masses_of<1>(s, jb, kt, n); break;
-    default: break;
+  for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
+    MassSums sums(s, s.ACTIVE_CONSTITUENT_LIST(n), jb);
+    for (integer i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
+      const integer kb = s.BOTTOM_LAYER(i);
+      if (kb >= kt) sums.add_column(s, i, kt, kb);
+    }
+    sums.store(s);
   }
 }
 
@@ -150,7 +97,7 @@ void close_step(Run& run) {
         s.ESR(jw) += s.ESBR(jb);
       }
     }
-    if (s.MASS_BALANCE_ON(jw)) {
+    if (s.MASS_BALANCE_ON(jw) && !s.MASS_SUMS_AT_END_OF_STEP) {
       for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) mass_balance(s, jb, kt);
     }
   }

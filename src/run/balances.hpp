@@ -101,8 +101,50 @@ real heat_temporal_sum(const ModelState& s, integer branch);
 // them (VOLUME_BALANCE_ON, ENERGY_BALANCE_ON, MASS_BALANCE_ON): the branch and
 // waterbody sums, and the one water-balance warning of the run when a
 // branch's spatial and temporal volumes first differ by more than
-// WATER_BALANCE_WARNING_VOLUME.
+// WATER_BALANCE_WARNING_VOLUME. With MASS_SUMS_AT_END_OF_STEP the constituent
+// masses are left to the end of step, which sums them with MassSums in its
+// pass over the same cells.
 void close_step(Run& run);
+
+// The mass sums of an active constituent c of a branch: the mass now in its
+// cells (spatial, g, from CONSTITUENT_CONC_NEW) and, added to the sum so far,
+// the mass its kinetic and boundary terms brought in during this step
+// (temporal, g). The columns are added segment by segment down the branch and
+// a column from its surface cell down, so each sum runs in its fixed order. A
+// cell's volume (m^3) is its length times its area, the surface cell's area
+// at the new level.
+class MassSums {
+ public:
+  MassSums(const ModelState& s, integer c, integer jb)
+      : c_(c), jb_(jb), dlt_(s.DLT), temporal_(s.MASS_BALANCE_TEMPORAL(c, jb)) {}
+
+  // Adds the cells kt..kb (kb >= kt) of segment i.
+  void add_column(const ModelState& s, integer i, integer kt, integer kb) {
+    const real* conc = &s.CONSTITUENT_CONC_NEW(kt, i, c_);
+    const real* sources = &s.CONSTITUENT_SS(kt, i, c_);
+    const real* boundary = &s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, c_);
+    const real length = s.SEGMENT_LENGTH(i);
+    const real* area = &s.CELL_AREA(kt, i);
+    for (integer k = kt; k <= kb; ++k) {
+      const real volume = length * (k == kt ? s.SEGMENT_WORK_D(i) : area[k - kt]);
+      spatial_ += conc[k - kt] * volume;
+      temporal_ += (sources[k - kt] * volume + boundary[k - kt]) * dlt_;
+    }
+  }
+
+  // MASS_BALANCE_SPATIAL and MASS_BALANCE_TEMPORAL of the branch.
+  void store(ModelState& s) const {
+    s.MASS_BALANCE_SPATIAL(c_, jb_) = spatial_;
+    s.MASS_BALANCE_TEMPORAL(c_, jb_) = temporal_;
+  }
+
+ private:
+  integer c_;
+  integer jb_;
+  real dlt_;
+  real spatial_ = 0.0;
+  real temporal_;
+};
 
 // A branch water-balance error above this is warned of, once in a run, m^3.
 inline constexpr real WATER_BALANCE_WARNING_VOLUME = 1000.0;

@@ -1,7 +1,10 @@
 // The end of an accepted step: the water, energy and mass balances, then the
 // update that makes the new time level the old one, refreshes the step-start
 // copies a rejected step restores, turns the fluxes through internal heads
-// into step volumes, advances the model time and chooses the next step.
+// into step volumes, advances the model time and chooses the next step. In
+// the time loop the constituent masses are summed in the update's pass over
+// the concentrations (MASS_SUMS_AT_END_OF_STEP), which streams the
+// constituent planes once in place of twice.
 #include <algorithm>
 #include <cmath>
 
@@ -68,12 +71,16 @@ void branch_update(ModelState& s, integer jw, integer jb) {
   }
 
   // The kinetics read the concentrations cut at 0; transport carries on with
-  // the uncut ones.
+  // the uncut ones. The branch's masses, when the end of step sums them, are
+  // summed from each column just before it is updated.
+  const bool masses = s.MASS_SUMS_AT_END_OF_STEP && s.MASS_BALANCE_ON(jw);
   for (integer n = 1; n <= s.ACTIVE_CONSTITUENT_COUNT; ++n) {
     const integer c = s.ACTIVE_CONSTITUENT_LIST(n);
+    balance::MassSums sums(s, c, jb);
     for (integer i = i1 - 1; i <= i2 + 1; ++i) {
       const integer cells = s.BOTTOM_LAYER(i) - kt + 1;
       if (cells <= 0) continue;
+      if (masses && i >= i1 && i <= i2) sums.add_column(s, i, kt, s.BOTTOM_LAYER(i));
       // The column from its surface cell down.
       const real* next = &s.CONSTITUENT_CONC_NEW(kt, i, c);
       real* unclipped = &s.CONSTITUENT_CONC_UNCLIPPED(kt, i, c);
@@ -85,6 +92,7 @@ void branch_update(ModelState& s, integer jw, integer jb) {
         boundary[k] = 0.0;
       }
     }
+    if (masses) sums.store(s);
   }
 
   if (s.UP_HEAD_INTERNAL(jb)) {
@@ -186,6 +194,8 @@ void end_of_step_update(Run& run) {
   // taken once the calendar is up to date.
   calendar_date(s);
   io::write_text(TextRef(s.GDAY_TEXT), io::layout("(I3)"), {s.GDAY});
+
+  s.MASS_SUMS_AT_END_OF_STEP = false;
 
   if (s.CONSTITUENTS_ON)
     s.KINETICS_UPDATE = s.CONSTITUENT_UPDATE_INTERVAL >= 1 && s.NIT % s.CONSTITUENT_UPDATE_INTERVAL == 0;

@@ -62,6 +62,8 @@ bool time_step(Run& run) {
     if (s.DERIVED_ON) KV_STAGE(derived_constituents, run);
   }
   KV_STAGE(layer_and_segment_changes, run);
+  // The end of step sums the constituent masses as it updates the cells.
+  s.MASS_SUMS_AT_END_OF_STEP = true;
   KV_STAGE(balance_accumulation, run);
   KV_STAGE(end_of_step_update, run);
 

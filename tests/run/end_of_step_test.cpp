@@ -520,26 +520,40 @@ TEST(BalanceAccumulation, EnergyBalanceOfTheBranch) {
   EXPECT_DOUBLE_EQ(s.ESR(1), 396000.0);
 }
 
+// The balance alone sums the masses; in the time loop's order the balance
+// leaves them to the end of step, which sums them from the concentrations,
+// sources and step before it updates them.
 TEST(BalanceAccumulation, MassBalanceOfEveryActiveConstituent) {
-  LoopGrid g("bal_mass");
-  ModelState& s = g.state();
-  s.MASS_BALANCE_ON(1) = true;
-  s.ACTIVE_CONSTITUENT_COUNT = 1;
-  s.ACTIVE_CONSTITUENT_LIST(1) = 2;
-  s.DLT = 100.0;
-  s.CONSTITUENT_CONC_NEW.fill(2.0);
-  s.CONSTITUENT_SS.fill(0.001);
-  s.CONSTITUENT_BOUNDARY_SOURCE_SINK.fill(0.5);
-  s.MASS_BALANCE_SPATIAL.fill(999.0);
-  s.MASS_BALANCE_TEMPORAL.fill(100.0);
-  kv::balance_accumulation(g.run());
-  // Volumes: 120 x 30 = 3600 m^3 at the surface, 120 x 40 = 4800 m^3 in each of
-  // the two cells below, three segments.
-  EXPECT_DOUBLE_EQ(s.MASS_BALANCE_SPATIAL(2, 1), 3.0 * 2.0 * (3600.0 + 9600.0));
-  // (0.001 x V + 0.5) x 100 per cell: 410 + 2 x 530 per segment.
-  EXPECT_NEAR(s.MASS_BALANCE_TEMPORAL(2, 1), 100.0 + 3.0 * 1470.0, 1e-9);
-  EXPECT_DOUBLE_EQ(s.MASS_BALANCE_SPATIAL(1, 1), 999.0);  // not active
-  EXPECT_DOUBLE_EQ(s.MASS_BALANCE_TEMPORAL(1, 1), 100.0);
+  for (const bool in_time_loop : {false, true}) {
+    SCOPED_TRACE(in_time_loop ? "balance, then end of step" : "balance alone");
+    LoopGrid g("bal_mass");
+    ModelState& s = g.state();
+    s.MASS_BALANCE_ON(1) = true;
+    s.ACTIVE_CONSTITUENT_COUNT = 1;
+    s.ACTIVE_CONSTITUENT_LIST(1) = 2;
+    s.DLT = 100.0;
+    s.CONSTITUENT_CONC_NEW.fill(2.0);
+    s.CONSTITUENT_SS.fill(0.001);
+    s.CONSTITUENT_BOUNDARY_SOURCE_SINK.fill(0.5);
+    s.MASS_BALANCE_SPATIAL.fill(999.0);
+    s.MASS_BALANCE_TEMPORAL.fill(100.0);
+    s.MASS_SUMS_AT_END_OF_STEP = in_time_loop;
+    kv::balance_accumulation(g.run());
+    if (in_time_loop) {
+      EXPECT_DOUBLE_EQ(s.MASS_BALANCE_SPATIAL(2, 1), 999.0);
+      head_without_cut(s);
+      kv::end_of_step_update(g.run());
+      EXPECT_FALSE(s.MASS_SUMS_AT_END_OF_STEP);
+      EXPECT_DOUBLE_EQ(s.CONSTITUENT_BOUNDARY_SOURCE_SINK(2, 3, 2), 0.0);
+    }
+    // Volumes: 120 x 30 = 3600 m^3 at the surface, 120 x 40 = 4800 m^3 in each
+    // of the two cells below, three segments (not the boundary segments).
+    EXPECT_DOUBLE_EQ(s.MASS_BALANCE_SPATIAL(2, 1), 3.0 * 2.0 * (3600.0 + 9600.0));
+    // (0.001 x V + 0.5) x 100 per cell: 410 + 2 x 530 per segment.
+    EXPECT_NEAR(s.MASS_BALANCE_TEMPORAL(2, 1), 100.0 + 3.0 * 1470.0, 1e-9);
+    EXPECT_DOUBLE_EQ(s.MASS_BALANCE_SPATIAL(1, 1), 999.0);  // not active
+    EXPECT_DOUBLE_EQ(s.MASS_BALANCE_TEMPORAL(1, 1), 100.0);
+  }
 }
 
 TEST(BalanceAccumulation, ConnectionSegmentFollowsTheReceivingBranch) {
