@@ -50,20 +50,43 @@ constexpr int kSlotOffset[7][3] = {
 
 bool toward_increasing_index(Stencil code) { return code < Stencil::decreasing; }
 
+// What the ULTIMATE limiter takes at one face that is the same for every
+// quantity: the curvature weights of the upwind cell, the difference of its
+// spacing ratios (inverse - ratio) and the magnitude of the Courant number.
+struct FaceLimiter {
+  real ratio, inverse_ratio, ratio_difference, previous, centre, next, courant;
+  FaceLimiter(const CurvatureWeights& w, real c)
+      : ratio(w.ratio),
+        inverse_ratio(w.inverse_ratio),
+        ratio_difference(w.inverse_ratio - w.ratio),
+        previous(w.previous),
+        centre(w.centre),
+        next(w.next),
+        courant(std::fabs(c)) {}
+};
+
 // The ULTIMATE limiter: the bounded face value from the stencil values
-// p1, p2, p3 (upwind value p2), the unlimited face value q, the Courant number
-// c, the flow sign and the curvature weights of the upwind cell.
-inline real ultimate_face_value(real p1, real p2, real p3, real q, real c, bool increasing, const CurvatureWeights& w) {
-  const real sign = increasing ? 1.0 : -1.0;
+// p1, p2, p3 (upwind value p2), the unlimited face value q, toward increasing
+// index or not (the sign of the upwind difference and which neighbour is
+// downwind).
+template <bool kIncreasing>
+inline real ultimate_face_value(real p1, real p2, real p3, real q, const FaceLimiter& w) {
   const real up = p2;
-  const real down = increasing ? p3 : p1;
-  const real far = increasing ? p1 : p3;
-  const real del = sign * ((w.inverse_ratio - w.ratio) * p2 + w.ratio * p3 - w.inverse_ratio * p1);
+  const real down = kIncreasing ? p3 : p1;
+  const real far = kIncreasing ? p1 : p3;
+  const real difference = w.ratio_difference * p2 + w.ratio * p3 - w.inverse_ratio * p1;
+  const real del = kIncreasing ? difference : -difference;
   const real curv = std::fabs(w.next * p3 + w.centre * p2 + w.previous * p1);
-  if (0.6 * std::fabs(del) >= curv) return q;
-  if (curv >= std::fabs(del)) return up;
-  if (std::fabs(c) <= 0.0) return 0.0;
-  const real ref = far + (up - far) / std::fabs(c);
+  // The two common outcomes, the unlimited value where the profile is smooth
+  // and the upwind value at an extremum, share one branch (on the count of
+  // the two tests, which the compiler keeps as one) and a selection: which of
+  // the two comes is near random from face to face, whether either comes is
+  // much less so, and one branch on that is mispredicted far less often.
+  const bool smooth = 0.6 * std::fabs(del) >= curv;
+  const bool extremum = curv >= std::fabs(del);
+  if (int{smooth} + int{extremum} > 0) return smooth ? q : up;
+  if (w.courant <= 0.0) return 0.0;
+  const real ref = far + (up - far) / w.courant;
   if (del > 0.0) {
     const real bound = up > ref ? down : std::min(down, ref);
     if (up <= q && q <= bound) return q;
@@ -72,6 +95,19 @@ inline real ultimate_face_value(real p1, real p2, real p3, real q, real c, bool 
   const real bound = up < ref ? down : std::max(down, ref);
   if (bound <= q && q <= up) return q;
   return q <= 0.0 ? 0.0 : (up + bound) * 0.5;
+}
+
+// The limited face values of the n quantities at one face from their cells
+// at1, at2, at3 (slots 1..3) and the face-value weights v: store(j, p1, p2,
+// p3, face) takes each. The flow direction is fixed for the whole loop.
+template <bool kIncreasing, class Store>
+inline void limited_face_values(const QuantityColumns* q, int n, Index at1, Index at2, Index at3, real v1, real v2,
+                                real v3, const FaceLimiter& w, Store store) {
+  for (int j = 0; j < n; ++j) {
+    const Column<real>& cells = q[j].cells;
+    const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
+    store(j, p1, p2, p3, ultimate_face_value<kIncreasing>(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, w));
+  }
 }
 
 // The third-order face-value weights of slots 1..3 from the multipliers, the
@@ -323,15 +359,15 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n) {
     }
     const real uk = f.u[k];
     const bool increasing = toward_increasing_index(code);
-    const real c = f.dlt * uk * f.inverse_spacing;
-    const CurvatureWeights& cw = f.upwind_cell[increasing ? 0 : 1];
+    const FaceLimiter limiter(f.upwind_cell[increasing ? 0 : 1], f.dlt * uk * f.inverse_spacing);
     const real v1 = f.value_weight[0][k], v2 = f.value_weight[1][k], v3 = f.value_weight[2][k];
-    for (int j = 0; j < n; ++j) {
-      const Column<real>& cells = q[j].cells;
-      const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
-      const real face = ultimate_face_value(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, c, increasing, cw);
+    const auto store = [&](int j, real p1, real p2, real p3, real face) {
       q[j].flux_out[k] = w1 * p1 + w2 * p2 + w3 * p3 - uk * face;
-    }
+    };
+    if (increasing)
+      limited_face_values<true>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
+    else
+      limited_face_values<false>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
   }
 }
 
@@ -412,12 +448,12 @@ void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
                                               : k == kt + 1 ? v.below_surface
                                                             : v.curvature.at(k))
                                            : (k == kt ? v.below_surface : v.curvature.at(k + 1));
-    const real c = v.courant[k];
-    for (int j = 0; j < n; ++j) {
-      const Column<real>& cells = q[j].cells;
-      const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
-      q[j].vertical[k] = -(ultimate_face_value(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, c, increasing, cw) * wk);
-    }
+    const FaceLimiter limiter(cw, v.courant[k]);
+    const auto store = [&](int j, real, real, real, real face) { q[j].vertical[k] = -(face * wk); };
+    if (increasing)
+      limited_face_values<true>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
+    else
+      limited_face_values<false>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
   }
 }
 
