@@ -16,47 +16,43 @@ namespace kv {
 // WATER_LIGHT_EXTINCTION, POM_LIGHT_EXTINCTION, INORGANIC_SS_LIGHT_EXTINCTION
 // (m^2/g), ALGAE_LIGHT_EXTINCTION (m^2/g), the concentrations LPOM, RPOM, the
 // suspended-solids and algal groups (g/m^3), CONSTITUENTS_ON and
-// LIGHT_EXTINCTION_FILE_ON. Changes no state; the state's arrays keep their
-// storage while it is used.
+// LIGHT_EXTINCTION_FILE_ON. Changes no state; it holds views of the state's
+// arrays, which keep their storage while it is used.
 class ColumnLightExtinction {
  public:
   ColumnLightExtinction(const ModelState& s, Index jw, Index i)
-      : water_(s.WATER_LIGHT_EXTINCTION(jw)),
+      : i_(i),
+        water_(s.WATER_LIGHT_EXTINCTION(jw)),
         constituents_(s.CONSTITUENTS_ON),
         from_file_(s.LIGHT_EXTINCTION_FILE_ON(jw)),
         solids_count_(s.SUSPENDED_SOLIDS_GROUP_COUNT),
         algae_count_(s.ALGAL_GROUP_COUNT) {
     if (!constituents_) return;
     pom_ = s.POM_LIGHT_EXTINCTION(jw);
-    lpom_ = &s.LPOM(1, i);
-    rpom_ = &s.RPOM(1, i);
+    lpom_ = s.LPOM;
+    rpom_ = s.RPOM;
     if (from_file_) return;
     solids_coefficient_ = s.INORGANIC_SS_LIGHT_EXTINCTION(jw);
-    if (solids_count_ > 0) {
-      solids_ = &s.SUSPENDED_SOLIDS(1, i, 1);
-      solids_plane_ = s.SUSPENDED_SOLIDS.extent(0) * s.SUSPENDED_SOLIDS.extent(1);
-    }
-    if (algae_count_ > 0) {
-      algae_ = &s.ALGAE(1, i, 1);
-      algae_plane_ = s.ALGAE.extent(0) * s.ALGAE.extent(1);
-      algae_coefficient_ = &s.ALGAE_LIGHT_EXTINCTION(1);
-    }
+    solids_ = s.SUSPENDED_SOLIDS;
+    algae_ = s.ALGAE;
+    algae_coefficient_ = s.ALGAE_LIGHT_EXTINCTION;
   }
 
   // Extinction of layer k, 1/m.
   double operator()(Index k) const {
     double g = water_;
     if (!constituents_) return g;
-    g += pom_ * (lpom_[k - 1] + rpom_[k - 1]);
+    g += pom_ * (lpom_(k, i_) + rpom_(k, i_));
     if (from_file_) return g;
     double solids = 0.0;
-    for (Index j = 0; j < solids_count_; ++j) solids += solids_[j * solids_plane_ + k - 1];
+    for (Index j = 1; j <= solids_count_; ++j) solids += solids_(k, i_, j);
     double algae = 0.0;
-    for (Index j = 0; j < algae_count_; ++j) algae += algae_coefficient_[j] * algae_[j * algae_plane_ + k - 1];
+    for (Index j = 1; j <= algae_count_; ++j) algae += algae_coefficient_(j) * algae_(k, i_, j);
     return g + solids_coefficient_ * solids + algae;
   }
 
  private:
+  Index i_;
   double water_;
   bool constituents_;
   bool from_file_;
@@ -64,13 +60,9 @@ class ColumnLightExtinction {
   Index algae_count_;
   double pom_ = 0.0;
   double solids_coefficient_ = 0.0;
-  const double* lpom_ = nullptr;
-  const double* rpom_ = nullptr;
-  const double* solids_ = nullptr;
-  Index solids_plane_ = 0;
-  const double* algae_ = nullptr;
-  Index algae_plane_ = 0;
-  const double* algae_coefficient_ = nullptr;
+  ArrayRef<double, 2> lpom_, rpom_;
+  ArrayRef<double, 3> solids_, algae_;
+  ArrayRef<double, 1> algae_coefficient_;
 };
 
 // Extinction of cell (k, i) of waterbody jw, 1/m, as the column's above.
