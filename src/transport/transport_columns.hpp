@@ -34,6 +34,7 @@ struct FaceColumn : SchemeColumn {
   Column<real> weight[3], value_weight[3], u;
   real dlt = 0.0, inverse_spacing = 0.0;
   CurvatureWeights upwind_cell[2];
+  bool upwind_cell_unit[2] = {false, false};  // CurvatureWeights::unit of each
 };
 FaceColumn face_column(const ModelState& s, const TransportArrays& t, Index i);
 // The flux of each of the n quantities across face i into its flux_out.
