@@ -60,7 +60,8 @@ void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n);
 
 // Asks the cache for what the flux steps of segment i read under the
 // waterbody's scheme, a few segments before they read it: a sweep reads some
-// twenty columns of weights, and the constituents' columns, at once.
+// twenty columns of weights, and the constituents' columns, at once. Only
+// the rows of its active cells, kt .. kb(i), which are all the steps read.
 void prefetch_flux_inputs(const ModelState& s, const TransportArrays& t, Index i);
 
 // The geometry of the explicit update of segment i.

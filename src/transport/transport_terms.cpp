@@ -419,26 +419,26 @@ VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, In
 }
 
 void prefetch_flux_inputs(const ModelState& s, const TransportArrays& t, Index i) {
-  const Index jw = s.WATERBODY_INDEX, nl = s.LAYER_COUNT;
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER, rows = s.BOTTOM_LAYER(i) - kt + 1;
   if (s.UPWIND_SCHEME(jw)) {
-    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2}) prefetch_values(&(*a)(1, i), nl);
-    prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2}) prefetch_values(&(*a)(kt, i), rows);
+    prefetch_values(&s.VERTICAL_VELOCITY(kt, i), rows);
     return;
   }
-  prefetch_values(&t.HORIZONTAL_STENCIL(1, i), nl);
+  prefetch_values(&t.HORIZONTAL_STENCIL(kt, i), rows);
   for (const auto* a : {&t.FACE_VALUE_WEIGHT_V_1, &t.FACE_VALUE_WEIGHT_V_2, &t.FACE_VALUE_WEIGHT_V_3})
-    prefetch_values(&(*a)(1, i), nl);
-  prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+    prefetch_values(&(*a)(kt, i), rows);
+  prefetch_values(&s.VERTICAL_VELOCITY(kt, i), rows);
   if (!s.ULTIMATE_LIMITER(jw)) {
     for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2, &t.FACE_FLUX_WEIGHT_H_3})
-      prefetch_values(&(*a)(1, i), nl);
+      prefetch_values(&(*a)(kt, i), rows);
     return;
   }
   for (const auto* a : {&t.FACE_DIFFUSION_WEIGHT_1, &t.FACE_DIFFUSION_WEIGHT_2, &t.FACE_DIFFUSION_WEIGHT_3,
                         &t.FACE_VALUE_WEIGHT_H_1, &t.FACE_VALUE_WEIGHT_H_2, &t.FACE_VALUE_WEIGHT_H_3,
                         &t.VERTICAL_COURANT_NUMBER})
-    prefetch_values(&(*a)(1, i), nl);
-  prefetch_values(&s.HORIZONTAL_VELOCITY(1, i), nl);
+    prefetch_values(&(*a)(kt, i), rows);
+  prefetch_values(&s.HORIZONTAL_VELOCITY(kt, i), rows);
 }
 
 void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
