@@ -43,6 +43,7 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n);
 // The start-up curvature weights of the cells of a waterbody (limiter).
 struct CurvatureColumns {
   Column<real> ratio, previous, centre, next, inverse_ratio;
+  Column<std::uint8_t> unit;  // CurvatureWeights::unit of each layer, 1 or 0
   CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k], inverse_ratio[k]}; }
 };
 
@@ -53,6 +54,7 @@ struct VerticalColumn : SchemeColumn {
   // below the surface cell, at the column's surface spacing.
   CurvatureColumns curvature;
   CurvatureWeights below_surface;
+  bool below_surface_unit = false;  // CurvatureWeights::unit of below_surface
 };
 VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, Index i);
 // The vertical advective fluxes of each of the n quantities into its vertical.

@@ -369,11 +369,15 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n) {
     }
     return;
   }
+  // The place of each stencil's slots in a quantity's cells, less the layer.
+  Index slot_at[7][3];
+  for (int code = 0; code < 7; ++code)
+    for (int slot = 0; slot < 3; ++slot) slot_at[code][slot] = (1 + kSlotOffset[code][slot]) * nl;
   // Per layer the stencil and the weights, then every quantity in turn.
   for (Index k = kt; k <= kb; ++k) {
     const Stencil code = f.stencil[k];
-    const int* offset = kSlotOffset[static_cast<int>(code)];
-    const Index at1 = k + (1 + offset[0]) * nl, at2 = k + (1 + offset[1]) * nl, at3 = k + (1 + offset[2]) * nl;
+    const Index* at = slot_at[static_cast<int>(code)];
+    const Index at1 = k + at[0], at2 = k + at[1], at3 = k + at[2];
     const real w1 = f.weight[0][k], w2 = f.weight[1][k], w3 = f.weight[2][k];
     if (!f.limited) {
       for (int j = 0; j < n; ++j) {
@@ -405,16 +409,18 @@ VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, In
   v.value_weight[2] = column(t.FACE_VALUE_WEIGHT_V_3, i);
   v.courant = column(t.VERTICAL_COURANT_NUMBER, i);
   if (!v.limited) return v;
-  v.curvature = {column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
+  v.curvature = {column(t.SPACING_RATIO_V, jw),           column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
                  column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw),
-                 column(t.SPACING_RATIO_INVERSE_V, jw)};
+                 column(t.SPACING_RATIO_INVERSE_V, jw),   column(t.UNIT_CURVATURE_V, jw)};
   // The limiter's weights of the cell below the surface cell, the upwind
   // cell of the face below the surface layer for upward flow and of the
   // face below it for downward flow, take the column's surface spacing; the
   // surface cell itself, upwind for downward flow, takes the uniform weights.
-  if (v.kb > v.kt)
+  if (v.kb > v.kt) {
     v.below_surface =
         curvature_weights(s.SEGMENT_WORK_B(i), s.LAYER_CENTRE_SPACING(v.kt + 1, jw), s.LAYER_HEIGHT(v.kt + 1, jw));
+    v.below_surface_unit = v.below_surface.unit();
+  }
   return v;
 }
 
@@ -471,7 +477,9 @@ void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
                                               : k == kt + 1 ? v.below_surface
                                                             : v.curvature.at(k))
                                            : (k == kt ? v.below_surface : v.curvature.at(k + 1));
-    const FaceLimiter limiter(cw, v.courant[k], cw.unit());
+    const bool unit = increasing ? (k == kt ? true : k == kt + 1 ? v.below_surface_unit : v.curvature.unit[k] != 0)
+                                 : (k == kt ? v.below_surface_unit : v.curvature.unit[k + 1] != 0);
+    const FaceLimiter limiter(cw, v.courant[k], unit);
     const auto store = [&](int j, real, real, real, real face) { q[j].vertical[k] = -(face * wk); };
     limited_face_values(increasing, q, n, at1, at2, at3, v1, v2, v3, limiter, store);
   }
