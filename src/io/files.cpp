@@ -99,8 +99,14 @@ TextFile::TextFile(std::string name, OpenMode mode) : name_(std::move(name)), mo
       throw FileLayerError(with_reason(failure, EISDIR));
     path_ = file_identity(path_);  // the file exists now: resolve it fully
 
-    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_SIZE);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, STREAM_BUFFER_SIZE);
+    // Lines are read through the file's own read buffer, so a file open for
+    // reading needs no stream buffer as well.
+    if (reading) {
+      std::setvbuf(file_, nullptr, _IONBF, 0);
+    } else {
+      buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_SIZE);
+      std::setvbuf(file_, buffer_.get(), _IOFBF, STREAM_BUFFER_SIZE);
+    }
 
     if (mode_ != OpenMode::Write) {
       if (std::fseek(file_, 0, SEEK_END) != 0) fail("cannot position in the file", errno);
