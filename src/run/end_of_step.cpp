@@ -46,6 +46,8 @@ void connection_segments(ModelState& s) {
 // column; the columns this many segments ahead are asked into the cache while
 // a column is worked on, those to be written for writing.
 constexpr integer kColumnsAhead = 8;
+// The bytes of a cache line, the unit the cache is asked for.
+constexpr integer kLineBytes = 64;
 
 // Asks the cache for the lines of the n values from `first`, for reading or
 // for writing; reads and changes nothing.
@@ -53,7 +55,7 @@ template <bool ForWriting>
 void ask_for_values(const real* first, integer n) {
   const char* bytes = reinterpret_cast<const char*>(first);
   const integer size = n * static_cast<integer>(sizeof(real));
-  for (integer b = 0; b < size; b += 64) __builtin_prefetch(bytes + b, ForWriting ? 1 : 0);
+  for (integer b = 0; b < size; b += kLineBytes) __builtin_prefetch(bytes + b, ForWriting ? 1 : 0);
   if (size > 0) __builtin_prefetch(bytes + size - 1, ForWriting ? 1 : 0);
 }
 
