@@ -110,6 +110,9 @@ inline FaceMultipliers toward_decreasing(real B, real A, real C) {
 // The limiter also takes the inverse of the ratio, formed once with it.
 struct CurvatureWeights {
   real ratio = 1.0, previous = 1.0, centre = -2.0, next = 1.0, inverse_ratio = 1.0;
+  // The ratio, its inverse and the outer weights are exactly 1, as on a
+  // uniform grid, so a value times any of them is that very value.
+  bool unit() const { return ratio == 1.0 && inverse_ratio == 1.0 && previous == 1.0 && next == 1.0; }
 };
 inline CurvatureWeights curvature_weights(real sp, real sn, real h) {
   const real q = 2.0 * (h * h);

@@ -8,7 +8,8 @@
 //   also at an internal barrier);
 // - vertically per waterbody and flow direction, from the layer heights;
 // - for waterbodies with the ULTIMATE limiter, the curvature weights of every
-//   segment of their branches and of every layer.
+//   segment of their branches and of every layer, and whether a layer's
+//   weights are unit (all 1 but the centre one, as on a uniform grid).
 // Reads SEGMENT_LENGTH, SEGMENT_LENGTH_DERIVED_A, BOTTOM_LAYER,
 // INTERNAL_BARRIER_CELL, LAYER_HEIGHT, LAYER_CENTRE_SPACING (m) and
 // ULTIMATE_LIMITER; writes only the transport family's multiplier arrays.
@@ -83,6 +84,7 @@ void interpolation_multipliers(Run& run) {
   }
 
   // Vertical, per waterbody; no bottom or barrier substitution.
+  t.UNIT_CURVATURE_V.resize(nl, s.WATERBODY_COUNT);
   for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     auto H = [&](Index k) { return s.LAYER_HEIGHT(k, jw); };
     auto A = [&](Index k) { return s.LAYER_CENTRE_SPACING(k, jw); };
@@ -100,7 +102,13 @@ void interpolation_multipliers(Run& run) {
       t.CURVATURE_WEIGHT_V_PREVIOUS(k, jw) = w.previous;
     }
     // Over the whole column, as the limiter would form it from the ratio.
-    for (Index k = 1; k <= nl; ++k) t.SPACING_RATIO_INVERSE_V(k, jw) = 1.0 / t.SPACING_RATIO_V(k, jw);
+    for (Index k = 1; k <= nl; ++k) {
+      t.SPACING_RATIO_INVERSE_V(k, jw) = 1.0 / t.SPACING_RATIO_V(k, jw);
+      const transport::CurvatureWeights w{t.SPACING_RATIO_V(k, jw), t.CURVATURE_WEIGHT_V_PREVIOUS(k, jw),
+                                          t.CURVATURE_WEIGHT_V_CENTRE(k, jw), t.CURVATURE_WEIGHT_V_NEXT(k, jw),
+                                          t.SPACING_RATIO_INVERSE_V(k, jw)};
+      t.UNIT_CURVATURE_V(k, jw) = w.unit() ? 1 : 0;
+    }
   }
 }
 

@@ -62,6 +62,9 @@ struct TransportArrays final : FamilyData {
   Array<real, 1> SPACING_RATIO_H, CURVATURE_WEIGHT_H_PREVIOUS, CURVATURE_WEIGHT_H_CENTRE, CURVATURE_WEIGHT_H_NEXT;
   Array<real, 2> SPACING_RATIO_V, CURVATURE_WEIGHT_V_PREVIOUS, CURVATURE_WEIGHT_V_CENTRE, CURVATURE_WEIGHT_V_NEXT;
   Array<real, 2> SPACING_RATIO_INVERSE_V;  // 1 / SPACING_RATIO_V, formed once for the limiter
+  // 1 where a layer's weights are unit (CurvatureWeights::unit), else 0
+  // (layer, waterbody); sized and set with the weights.
+  Array<std::uint8_t, 2> UNIT_CURVATURE_V;
   // Centre spacing across a face, m: (layer, segment) and (layer, waterbody).
   Array<real, 2> FACE_SPACING_H, FACE_SPACING_V;
   // Horizontal multipliers (layer, segment, flow direction): m, m^2, -.

@@ -34,6 +34,7 @@ struct FaceColumn : SchemeColumn {
   Column<real> weight[3], value_weight[3], u;
   real dlt = 0.0, inverse_spacing = 0.0;
   CurvatureWeights upwind_cell[2];
+  bool upwind_cell_unit[2] = {false, false};  // CurvatureWeights::unit of each
 };
 FaceColumn face_column(const ModelState& s, const TransportArrays& t, Index i);
 // The flux of each of the n quantities across face i into its flux_out.
@@ -42,6 +43,7 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n);
 // The start-up curvature weights of the cells of a waterbody (limiter).
 struct CurvatureColumns {
   Column<real> ratio, previous, centre, next, inverse_ratio;
+  Column<std::uint8_t> unit;  // CurvatureWeights::unit of each layer, 1 or 0
   CurvatureWeights at(Index k) const { return {ratio[k], previous[k], centre[k], next[k], inverse_ratio[k]}; }
 };
 
@@ -52,6 +54,7 @@ struct VerticalColumn : SchemeColumn {
   // below the surface cell, at the column's surface spacing.
   CurvatureColumns curvature;
   CurvatureWeights below_surface;
+  bool below_surface_unit = false;  // CurvatureWeights::unit of below_surface
 };
 VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, Index i);
 // The vertical advective fluxes of each of the n quantities into its vertical.
@@ -59,7 +62,8 @@ void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n);
 
 // Asks the cache for what the flux steps of segment i read under the
 // waterbody's scheme, a few segments before they read it: a sweep reads some
-// twenty columns of weights, and the constituents' columns, at once.
+// twenty columns of weights, and the constituents' columns, at once. Only
+// the rows of its active cells, kt .. kb(i), which are all the steps read.
 void prefetch_flux_inputs(const ModelState& s, const TransportArrays& t, Index i);
 
 // The geometry of the explicit update of segment i.

@@ -53,30 +53,36 @@ bool toward_increasing_index(Stencil code) { return code < Stencil::decreasing; 
 // What the ULTIMATE limiter takes at one face that is the same for every
 // quantity: the curvature weights of the upwind cell, the difference of its
 // spacing ratios (inverse - ratio) and the magnitude of the Courant number.
+// `unit` marks a cell whose weights are unit (CurvatureWeights::unit): a
+// value times a weight of exactly 1 is that very value, so the quantities'
+// loop leaves those four products out.
 struct FaceLimiter {
   real ratio, inverse_ratio, ratio_difference, previous, centre, next, courant;
-  FaceLimiter(const CurvatureWeights& w, real c)
+  bool unit;
+  FaceLimiter(const CurvatureWeights& w, real c, bool unit_weights)
       : ratio(w.ratio),
         inverse_ratio(w.inverse_ratio),
         ratio_difference(w.inverse_ratio - w.ratio),
         previous(w.previous),
         centre(w.centre),
         next(w.next),
-        courant(std::fabs(c)) {}
+        courant(std::fabs(c)),
+        unit(unit_weights) {}
 };
 
 // The ULTIMATE limiter: the bounded face value from the stencil values
 // p1, p2, p3 (upwind value p2), the unlimited face value q, toward increasing
 // index or not (the sign of the upwind difference and which neighbour is
-// downwind).
-template <bool kIncreasing>
+// downwind), with the unit weights left out (kUnit) or not.
+template <bool kIncreasing, bool kUnit>
 inline real ultimate_face_value(real p1, real p2, real p3, real q, const FaceLimiter& w) {
   const real up = p2;
   const real down = kIncreasing ? p3 : p1;
   const real far = kIncreasing ? p1 : p3;
-  const real difference = w.ratio_difference * p2 + w.ratio * p3 - w.inverse_ratio * p1;
+  const real difference = kUnit ? w.ratio_difference * p2 + p3 - p1
+                                : w.ratio_difference * p2 + w.ratio * p3 - w.inverse_ratio * p1;
   const real del = kIncreasing ? difference : -difference;
-  const real curv = std::fabs(w.next * p3 + w.centre * p2 + w.previous * p1);
+  const real curv = std::fabs(kUnit ? p3 + w.centre * p2 + p1 : w.next * p3 + w.centre * p2 + w.previous * p1);
   // The two common outcomes, the unlimited value where the profile is smooth
   // and the upwind value at an extremum, share one branch (on the count of
   // the two tests, which the compiler keeps as one) and a selection: which of
@@ -99,14 +105,32 @@ inline real ultimate_face_value(real p1, real p2, real p3, real q, const FaceLim
 
 // The limited face values of the n quantities at one face from their cells
 // at1, at2, at3 (slots 1..3) and the face-value weights v: store(j, p1, p2,
-// p3, face) takes each. The flow direction is fixed for the whole loop.
-template <bool kIncreasing, class Store>
+// p3, face) takes each. The flow direction and the unit weights are fixed
+// for the whole loop.
+template <bool kIncreasing, bool kUnit, class Store>
 inline void limited_face_values(const QuantityColumns* q, int n, Index at1, Index at2, Index at3, real v1, real v2,
                                 real v3, const FaceLimiter& w, Store store) {
   for (int j = 0; j < n; ++j) {
     const Column<real>& cells = q[j].cells;
     const real p1 = cells[at1], p2 = cells[at2], p3 = cells[at3];
-    store(j, p1, p2, p3, ultimate_face_value<kIncreasing>(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, w));
+    store(j, p1, p2, p3, ultimate_face_value<kIncreasing, kUnit>(p1, p2, p3, v1 * p1 + v2 * p2 + v3 * p3, w));
+  }
+}
+
+// The same with the direction and the unit weights chosen at run time, once
+// for the face.
+template <class Store>
+inline void limited_face_values(bool increasing, const QuantityColumns* q, int n, Index at1, Index at2, Index at3,
+                                real v1, real v2, real v3, const FaceLimiter& w, Store store) {
+  if (increasing) {
+    if (w.unit)
+      limited_face_values<true, true>(q, n, at1, at2, at3, v1, v2, v3, w, store);
+    else
+      limited_face_values<true, false>(q, n, at1, at2, at3, v1, v2, v3, w, store);
+  } else if (w.unit) {
+    limited_face_values<false, true>(q, n, at1, at2, at3, v1, v2, v3, w, store);
+  } else {
+    limited_face_values<false, false>(q, n, at1, at2, at3, v1, v2, v3, w, store);
   }
 }
 
@@ -331,6 +355,7 @@ FaceColumn face_column(const ModelState& s, const TransportArrays& t, Index i) {
     const Index cell = i + n;
     f.upwind_cell[n] = {t.SPACING_RATIO_H(cell), t.CURVATURE_WEIGHT_H_PREVIOUS(cell), t.CURVATURE_WEIGHT_H_CENTRE(cell),
                         t.CURVATURE_WEIGHT_H_NEXT(cell), 1.0 / t.SPACING_RATIO_H(cell)};
+    f.upwind_cell_unit[n] = f.upwind_cell[n].unit();
   }
   return f;
 }
@@ -344,11 +369,15 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n) {
     }
     return;
   }
+  // The place of each stencil's slots in a quantity's cells, less the layer.
+  Index slot_at[7][3];
+  for (int code = 0; code < 7; ++code)
+    for (int slot = 0; slot < 3; ++slot) slot_at[code][slot] = (1 + kSlotOffset[code][slot]) * nl;
   // Per layer the stencil and the weights, then every quantity in turn.
   for (Index k = kt; k <= kb; ++k) {
     const Stencil code = f.stencil[k];
-    const int* offset = kSlotOffset[static_cast<int>(code)];
-    const Index at1 = k + (1 + offset[0]) * nl, at2 = k + (1 + offset[1]) * nl, at3 = k + (1 + offset[2]) * nl;
+    const Index* at = slot_at[static_cast<int>(code)];
+    const Index at1 = k + at[0], at2 = k + at[1], at3 = k + at[2];
     const real w1 = f.weight[0][k], w2 = f.weight[1][k], w3 = f.weight[2][k];
     if (!f.limited) {
       for (int j = 0; j < n; ++j) {
@@ -359,15 +388,13 @@ void face_fluxes(const FaceColumn& f, const QuantityColumns* q, int n) {
     }
     const real uk = f.u[k];
     const bool increasing = toward_increasing_index(code);
-    const FaceLimiter limiter(f.upwind_cell[increasing ? 0 : 1], f.dlt * uk * f.inverse_spacing);
+    const int upwind = increasing ? 0 : 1;
+    const FaceLimiter limiter(f.upwind_cell[upwind], f.dlt * uk * f.inverse_spacing, f.upwind_cell_unit[upwind]);
     const real v1 = f.value_weight[0][k], v2 = f.value_weight[1][k], v3 = f.value_weight[2][k];
     const auto store = [&](int j, real p1, real p2, real p3, real face) {
       q[j].flux_out[k] = w1 * p1 + w2 * p2 + w3 * p3 - uk * face;
     };
-    if (increasing)
-      limited_face_values<true>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
-    else
-      limited_face_values<false>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
+    limited_face_values(increasing, q, n, at1, at2, at3, v1, v2, v3, limiter, store);
   }
 }
 
@@ -382,40 +409,42 @@ VerticalColumn vertical_column(const ModelState& s, const TransportArrays& t, In
   v.value_weight[2] = column(t.FACE_VALUE_WEIGHT_V_3, i);
   v.courant = column(t.VERTICAL_COURANT_NUMBER, i);
   if (!v.limited) return v;
-  v.curvature = {column(t.SPACING_RATIO_V, jw), column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
+  v.curvature = {column(t.SPACING_RATIO_V, jw),           column(t.CURVATURE_WEIGHT_V_PREVIOUS, jw),
                  column(t.CURVATURE_WEIGHT_V_CENTRE, jw), column(t.CURVATURE_WEIGHT_V_NEXT, jw),
-                 column(t.SPACING_RATIO_INVERSE_V, jw)};
+                 column(t.SPACING_RATIO_INVERSE_V, jw),   column(t.UNIT_CURVATURE_V, jw)};
   // The limiter's weights of the cell below the surface cell, the upwind
   // cell of the face below the surface layer for upward flow and of the
   // face below it for downward flow, take the column's surface spacing; the
   // surface cell itself, upwind for downward flow, takes the uniform weights.
-  if (v.kb > v.kt)
+  if (v.kb > v.kt) {
     v.below_surface =
         curvature_weights(s.SEGMENT_WORK_B(i), s.LAYER_CENTRE_SPACING(v.kt + 1, jw), s.LAYER_HEIGHT(v.kt + 1, jw));
+    v.below_surface_unit = v.below_surface.unit();
+  }
   return v;
 }
 
 void prefetch_flux_inputs(const ModelState& s, const TransportArrays& t, Index i) {
-  const Index jw = s.WATERBODY_INDEX, nl = s.LAYER_COUNT;
+  const Index jw = s.WATERBODY_INDEX, kt = s.SURFACE_LAYER, rows = s.BOTTOM_LAYER(i) - kt + 1;
   if (s.UPWIND_SCHEME(jw)) {
-    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2}) prefetch_values(&(*a)(1, i), nl);
-    prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+    for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2}) prefetch_values(&(*a)(kt, i), rows);
+    prefetch_values(&s.VERTICAL_VELOCITY(kt, i), rows);
     return;
   }
-  prefetch_values(&t.HORIZONTAL_STENCIL(1, i), nl);
+  prefetch_values(&t.HORIZONTAL_STENCIL(kt, i), rows);
   for (const auto* a : {&t.FACE_VALUE_WEIGHT_V_1, &t.FACE_VALUE_WEIGHT_V_2, &t.FACE_VALUE_WEIGHT_V_3})
-    prefetch_values(&(*a)(1, i), nl);
-  prefetch_values(&s.VERTICAL_VELOCITY(1, i), nl);
+    prefetch_values(&(*a)(kt, i), rows);
+  prefetch_values(&s.VERTICAL_VELOCITY(kt, i), rows);
   if (!s.ULTIMATE_LIMITER(jw)) {
     for (const auto* a : {&t.FACE_FLUX_WEIGHT_H_1, &t.FACE_FLUX_WEIGHT_H_2, &t.FACE_FLUX_WEIGHT_H_3})
-      prefetch_values(&(*a)(1, i), nl);
+      prefetch_values(&(*a)(kt, i), rows);
     return;
   }
   for (const auto* a : {&t.FACE_DIFFUSION_WEIGHT_1, &t.FACE_DIFFUSION_WEIGHT_2, &t.FACE_DIFFUSION_WEIGHT_3,
                         &t.FACE_VALUE_WEIGHT_H_1, &t.FACE_VALUE_WEIGHT_H_2, &t.FACE_VALUE_WEIGHT_H_3,
                         &t.VERTICAL_COURANT_NUMBER})
-    prefetch_values(&(*a)(1, i), nl);
-  prefetch_values(&s.HORIZONTAL_VELOCITY(1, i), nl);
+    prefetch_values(&(*a)(kt, i), rows);
+  prefetch_values(&s.HORIZONTAL_VELOCITY(kt, i), rows);
 }
 
 void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
@@ -448,12 +477,11 @@ void vertical_fluxes(const VerticalColumn& v, const QuantityColumns* q, int n) {
                                               : k == kt + 1 ? v.below_surface
                                                             : v.curvature.at(k))
                                            : (k == kt ? v.below_surface : v.curvature.at(k + 1));
-    const FaceLimiter limiter(cw, v.courant[k]);
+    const bool unit = increasing ? (k == kt ? true : k == kt + 1 ? v.below_surface_unit : v.curvature.unit[k] != 0)
+                                 : (k == kt ? v.below_surface_unit : v.curvature.unit[k + 1] != 0);
+    const FaceLimiter limiter(cw, v.courant[k], unit);
     const auto store = [&](int j, real, real, real, real face) { q[j].vertical[k] = -(face * wk); };
-    if (increasing)
-      limited_face_values<true>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
-    else
-      limited_face_values<false>(q, n, at1, at2, at3, v1, v2, v3, limiter, store);
+    limited_face_values(increasing, q, n, at1, at2, at3, v1, v2, v3, limiter, store);
   }
 }
 

@@ -212,14 +212,13 @@ void transport_columns(Run& run, QuantityColumns* q, int n, ColumnsAt columns_at
   const ModelState& s = run.state;
   const TransportArrays& t = transport_arrays(run);
   const Index kt = s.SURFACE_LAYER, last = s.BRANCH_LAST_SEGMENT;
-  const Index nl = s.LAYER_COUNT;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= last; ++i) {
     if (i + kSegmentsAhead <= last) {
-      const Index j = i + kSegmentsAhead;
+      const Index j = i + kSegmentsAhead, rows = s.BOTTOM_LAYER(j) - kt + 1;
       prefetch_flux_inputs(s, t, j);
       for (const auto* a : {&t.SOLVE_ELIMINATION_FACTOR, &t.SOLVE_FORWARD_DIAGONAL, &t.IMPLICIT_BELOW_COEFF})
-        prefetch_values(&(*a)(1, j), nl);
-      for (const auto* a : {&s.CELL_FACE_AREA, &s.CELL_AREA, &s.CELL_BOTTOM_WIDTH}) prefetch_values(&(*a)(1, j), nl);
+        prefetch_values(&(*a)(kt, j), rows);
+      for (const auto* a : {&s.CELL_FACE_AREA, &s.CELL_AREA, &s.CELL_BOTTOM_WIDTH}) prefetch_values(&(*a)(kt, j), rows);
     }
     columns_at(i);
     if (i < last) face_fluxes(face_column(s, t, i), q, n);
@@ -272,7 +271,7 @@ void constituent_passes(Run& run) {
   TransportArrays& t = transport_arrays(run);
   const integer count = s.ACTIVE_CONSTITUENT_COUNT;
   if (count == 0) return;
-  const Index first = s.BRANCH_FIRST_SEGMENT, last = s.BRANCH_LAST_SEGMENT, ns = s.SEGMENT_COUNT, nl = s.LAYER_COUNT;
+  const Index first = s.BRANCH_FIRST_SEGMENT, last = s.BRANCH_LAST_SEGMENT, ns = s.SEGMENT_COUNT;
   const bool kinetic_term = s.CONSTITUENTS_ON;
   QuantityColumns* q = t.CONSTITUENT_COLUMNS.data();
   // The last constituent's fluxes go where a pass of each constituent in
@@ -292,6 +291,15 @@ void constituent_passes(Run& run) {
       run, q, count,
       [&](Index i) {
         const Index kb = s.BOTTOM_LAYER(i), kb_next = i < last ? s.BOTTOM_LAYER(i + 1) : kb;
+        // The rows asked for at segment j = i + kSegmentsAhead: its active
+        // cells, and of the old values of segment j + 2 every row that the
+        // faces j .. j + 3 read.
+        const Index j = i + kSegmentsAhead;
+        Index rows = 0, far_rows = 0;
+        if (j <= last) {
+          rows = s.BOTTOM_LAYER(j) - kt + 1;
+          for (Index m = j; m <= std::min(j + 3, ns); ++m) far_rows = std::max(far_rows, s.BOTTOM_LAYER(m) - kt + 1);
+        }
         for (integer n = 1; n <= count; ++n) {
           const integer jc = s.ACTIVE_CONSTITUENT_LIST(n);
           const bool own = n < count;
@@ -308,10 +316,10 @@ void constituent_passes(Run& run) {
           // Its columns at segment i + kSegmentsAhead, asked for a constituent
           // at a time among the other work; of the old values segment i reads,
           // segments i-1 .. i+1 were asked for before.
-          if (const Index j = i + kSegmentsAhead; j <= last) {
-            if (j + 2 <= ns) prefetch_values(&s.CONSTITUENT_CONC_UNCLIPPED(1, j + 2, jc), nl);
+          if (j <= last) {
+            if (j + 2 <= ns) prefetch_values(&s.CONSTITUENT_CONC_UNCLIPPED(kt, j + 2, jc), far_rows);
             for (const auto* a : {&s.CONSTITUENT_CONC_NEW, &s.CONSTITUENT_BOUNDARY_SOURCE_SINK, &s.CONSTITUENT_SS})
-              prefetch_values(&(*a)(1, j, jc), nl);
+              prefetch_values(&(*a)(kt, j, jc), rows);
           }
           if (!own) continue;
           if (i < last)

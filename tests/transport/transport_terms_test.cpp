@@ -3,8 +3,9 @@
 // u dt per step; upwind keeps every value within the range it started from
 // and the inflow brings, the limiter keeps a front within its bounds; a
 // uniform field stays uniform under any divergence-free flow; a cell the
-// scheme replaces is never read; and a column's surface faces do not depend
-// on where the surface was before.
+// scheme replaces is never read; a column's surface faces do not depend on
+// where the surface was before; and the limiter leaves a profile linear down
+// uneven layers at its third-order values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,44 @@ TEST(Transport, SurfaceFacesDoNotDependOnAnEarlierSurfaceLayer) {
     return flux;
   };
   EXPECT_EQ(vertical_fluxes(true), vertical_fluxes(false));
+}
+
+TEST(Transport, TheLimiterKeepsTheThirdOrderValuesOfALinearProfileDownUnevenLayers) {
+  // The curvature weights of a cell make its curvature zero for a profile
+  // linear in the centre depths, so the limiter takes the unlimited value at
+  // every face whose three stencil cells are real: a limited run's vertical
+  // fluxes are those of an unlimited one, to the bit. The layer heights mix
+  // cells of unit weights (layer 4: spacings 1 and 1, height 1) with cells
+  // of other weights: spacing ratios of 4/3 and 3/4 (layers 5, 6, 8, 9) and,
+  // in layer 7, spacings 1 and 1 about a height of 1.5 (ratio 1, outer
+  // weights 2.25). Were such a cell taken as unit, its curvature for values
+  // near 10 would be some 2.5 x 10 in place of 0 and the upwind value would
+  // come. The surface cell of segment 2 is 1 m thick (the cell below it of
+  // unit weights), of segment 3 1.4 m. Upward flow at the surface face and
+  // downward flow at the bottom face keep the replaced cells out; between
+  // them the signs alternate so that every layer 4 .. 8 is the upwind cell
+  // of some face, toward increasing and toward decreasing index.
+  auto vertical_fluxes = [](Scheme scheme) {
+    TransportGrid g(ChannelShape{.segments = 4, .layers = 10, .kt = 2, .scheme = scheme,
+                                .heights = {1, 1, 1, 1, 1, 0.5, 1.5, 0.5, 1, 1},
+                                .surface_thickness = [](int i) { return i == 3 ? 1.4 : 1.0; }});
+    ModelState& s = g.state();
+    const int up[2][7] = {{-1, 1, -1, 1, -1, 1, 1}, {-1, -1, 1, -1, 1, -1, 1}};  // faces 2 .. 8
+    for (int i = 1; i <= 4; ++i) {
+      double depth = 0.0;
+      for (int k = 2; k <= 9; ++k) {
+        s.TEMPERATURE(k, i) = 10.0 + 0.8 * depth;
+        depth += k == 2 ? s.SEGMENT_WORK_B(i) : s.LAYER_CENTRE_SPACING(k, 1);
+        if (k <= 8 && (i == 2 || i == 3)) s.VERTICAL_VELOCITY(k, i) = 1e-3 * up[i - 2][k - 2];
+      }
+    }
+    kv::transport::temperature_pass(g.run());
+    std::vector<double> flux;
+    for (int i = 2; i <= 3; ++i)
+      for (int k = 2; k <= 8; ++k) flux.push_back(g.arrays().VERTICAL_ADVECTIVE_FLUX(k, i));
+    return flux;
+  };
+  EXPECT_EQ(vertical_fluxes(Scheme::ultimate), vertical_fluxes(Scheme::third_order));
 }
 
 }  // namespace
