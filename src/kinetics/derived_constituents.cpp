@@ -17,11 +17,13 @@
 //  - oxygen per cent saturation, 100 DO / Cs with Cs the saturation at T2,
 //    salinity and the barometric factor the kinetics dispatch set last.
 // Net primary production, total algae, chlorophyll a and total suspended
-// solids are zero in every inactive cell; the others keep older values
-// there. Group sums run in group order, a cell at a time. Writes those
+// solids are zero in every inactive cell (each cell is cleared only where no
+// column writes it); the others keep older values there. Group sums run in group order, a cell at a time. Writes those
 // views of DERIVED_CONC and the family's two organic-matter work sums; walks
 // every waterbody, branch and segment and leaves the current position at the
 // last of them.
+#include <algorithm>
+
 #include "kinetics/kinetics.hpp"
 #include "properties/oxygen_saturation.hpp"
 #include "run/stages.hpp"
@@ -119,15 +121,35 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
   }
 }
 
+// Sets net primary production, total algae, total suspended solids and
+// chlorophyll a to 0 in every cell that no branch's column writes: the
+// columns of a branch are written from their waterbody's surface layer down
+// to their bottom layer, so those of column i from the highest such surface
+// layer down; the active cells are left to the writes.
+void clear_inactive_cells(ModelState& s) {
+  const Index layers = s.LAYER_COUNT;
+  for (Index i = 1; i <= s.SEGMENT_COUNT; ++i) {
+    Index top = layers + 1;
+    for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb)
+        if (s.CUS(jb) <= i && i <= s.BR_DOWNSTREAM_SEGMENT(jb)) top = std::min<Index>(top, s.KT(jw));
+    const Index bottom = s.BOTTOM_LAYER(i);
+    // With no cell written the whole column is cleared.
+    const Index last_above = top <= bottom ? top - 1 : layers;
+    for (const ArrayRef<real, 2>* a :
+         {&s.NET_PRIMARY_PRODUCTION, &s.TOTAL_ALGAE, &s.TOTAL_SUSPENDED_SOLIDS, &s.CHLOROPHYLL_A}) {
+      for (Index k = 1; k <= last_above; ++k) (*a)(k, i) = 0.0;
+      for (Index k = std::max(last_above, bottom) + 1; k <= layers; ++k) (*a)(k, i) = 0.0;
+    }
+  }
+}
+
 }  // namespace
 
 void derived_constituents(Run& run) {
   ModelState& s = run.state;
   kinetics::KineticsFamily& f = kinetics::family(run);
-  s.NET_PRIMARY_PRODUCTION.fill(0.0);
-  s.TOTAL_ALGAE.fill(0.0);
-  s.TOTAL_SUSPENDED_SOLIDS.fill(0.0);
-  s.CHLOROPHYLL_A.fill(0.0);
+  clear_inactive_cells(s);
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     s.WATERBODY_INDEX = jw;
     s.SURFACE_LAYER = s.KT(jw);
