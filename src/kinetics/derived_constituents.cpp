@@ -17,13 +17,16 @@
 //  - oxygen per cent saturation, 100 DO / Cs with Cs the saturation at T2,
 //    salinity and the barometric factor the kinetics dispatch set last.
 // Net primary production, total algae, chlorophyll a and total suspended
-// solids are zero in every inactive cell; the others keep older values
-// there. Group sums run in group order, a cell at a time. Writes those
-// views of DERIVED_CONC and the family's two organic-matter work sums; walks
+// solids are zero in every inactive cell (each cell is cleared only where no
+// column writes it); the others keep older values there. Group sums run in
+// group order, a cell at a time. Writes those views of DERIVED_CONC (the
+// DOM and POM sums stay in registers: nothing reads them afterwards); walks
 // every waterbody, branch and segment and leaves the current position at the
 // last of them.
-#include "kinetics/kinetics.hpp"
+#include <algorithm>
+
 #include "properties/oxygen_saturation.hpp"
+#include "run/run.hpp"
 #include "run/stages.hpp"
 #include "state/constants.hpp"
 
@@ -47,7 +50,7 @@ struct OrganicSums {
 
 // Column i of waterbody jw, a cell at a time: each cell's group sums gather
 // in registers from 0, in group order, and are stored once.
-void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index kt, Index i) {
+void derived_column(ModelState& s, Index jw, Index kt, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
   const integer algal_groups = s.ALGAL_GROUP_COUNT;
   const integer cbod_groups = s.CBOD_GROUP_COUNT;
@@ -85,8 +88,6 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
     // The organic-matter shares join the group sums last.
     const real dom = s.LDOM(k, i) + s.RDOM(k, i);
     const real pom = s.LPOM(k, i) + s.RPOM(k, i);
-    f.DISSOLVED_ORGANIC_MATTER_WORK(k, i) = dom;
-    f.PARTICULATE_ORGANIC_MATTER_WORK(k, i) = pom;
     dissolved.carbon = dom * om_carbon + dissolved.carbon;
     particulate.carbon = pom * om_carbon + particulate.carbon;
     dissolved.phosphorus = dom * om_phosphorus + dissolved.phosphorus;
@@ -119,15 +120,34 @@ void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index 
   }
 }
 
+// Sets net primary production, total algae, total suspended solids and
+// chlorophyll a to 0 in every cell that no branch's column writes: the
+// columns of a branch are written from their waterbody's surface layer down
+// to their bottom layer, so those of column i from the highest such surface
+// layer down; the active cells are left to the writes.
+void clear_inactive_cells(ModelState& s) {
+  const Index layers = s.LAYER_COUNT;
+  for (Index i = 1; i <= s.SEGMENT_COUNT; ++i) {
+    Index top = layers + 1;
+    for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+      for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb)
+        if (s.CUS(jb) <= i && i <= s.BR_DOWNSTREAM_SEGMENT(jb)) top = std::min<Index>(top, s.KT(jw));
+    const Index bottom = s.BOTTOM_LAYER(i);
+    // With no cell written the whole column is cleared.
+    const Index last_above = top <= bottom ? top - 1 : layers;
+    for (const ArrayRef<real, 2>* a :
+         {&s.NET_PRIMARY_PRODUCTION, &s.TOTAL_ALGAE, &s.TOTAL_SUSPENDED_SOLIDS, &s.CHLOROPHYLL_A}) {
+      for (Index k = 1; k <= last_above; ++k) (*a)(k, i) = 0.0;
+      for (Index k = std::max(last_above, bottom) + 1; k <= layers; ++k) (*a)(k, i) = 0.0;
+    }
+  }
+}
+
 }  // namespace
 
 void derived_constituents(Run& run) {
   ModelState& s = run.state;
-  kinetics::KineticsFamily& f = kinetics::family(run);
-  s.NET_PRIMARY_PRODUCTION.fill(0.0);
-  s.TOTAL_ALGAE.fill(0.0);
-  s.TOTAL_SUSPENDED_SOLIDS.fill(0.0);
-  s.CHLOROPHYLL_A.fill(0.0);
+  clear_inactive_cells(s);
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     s.WATERBODY_INDEX = jw;
     s.SURFACE_LAYER = s.KT(jw);
@@ -136,7 +156,7 @@ void derived_constituents(Run& run) {
       s.BRANCH_INDEX = jb;
       for (Index i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
         s.SEGMENT_INDEX = static_cast<integer>(i);
-        derived_column(s, f, jw, kt, i);
+        derived_column(s, jw, kt, i);
       }
     }
   }

@@ -5,6 +5,8 @@
 // flux rate of the last kinetics update (g/m^3/s) times the cell volume (m^3;
 // SEGMENT_WORK_H for the surface cell, CELL_VOLUME below) times the step DLT
 // (s) is added to KINETIC_FLUX_SUM (g). Fluxes not in the list are not summed.
+// Only the grid output and the restart records read the sums: in a run with
+// neither they are not formed.
 //
 // A flux whose rates are all zero over those cells (a process that is off, or
 // growth at night) is not added: with finite volumes and step each term is
@@ -42,6 +44,15 @@ bool finite_volumes(const ModelState& s, Index kt, Index first, Index last) {
   return finite;
 }
 
+// Whether anything reads the sums: the restart output is on, or the grid
+// output of a waterbody whose fluxes are listed.
+bool flux_sums_read(const ModelState& s) {
+  if (s.RESTART_ON) return true;
+  for (Index jw = 1; jw <= s.WATERBODY_COUNT; ++jw)
+    if (s.FLUX_OUTPUT_ON(jw) && s.GRID_TEXT_ON(jw)) return true;
+  return false;
+}
+
 }  // namespace
 
 void accumulate_kinetic_fluxes(Run& run) {
@@ -51,13 +62,14 @@ void accumulate_kinetic_fluxes(Run& run) {
   const Index first = s.CUS(s.WB_FIRST_BRANCH(jw));
   const Index last = s.BR_DOWNSTREAM_SEGMENT(s.WB_LAST_BRANCH(jw));
   const real dlt = s.DLT;
+  if (s.KINETIC_FLUX_OUTPUT_COUNT(jw) > 0) s.SEGMENT_INDEX = static_cast<integer>(last >= first ? last + 1 : first);
+  if (!flux_sums_read(s)) return;
   // Found the first time a zero plane needs it: -1 unknown, 0 no, 1 yes.
   int volumes_finite = -1;
   for (Index n = 1; n <= s.KINETIC_FLUX_OUTPUT_COUNT(jw); ++n) {
     const Index flux = s.KINETIC_FLUX_OUTPUT_LIST(n, jw);
     const ArrayRef<real, 2> rate = s.KINETIC_FLUX.plane(flux);
     const ArrayRef<real, 2> sum = s.KINETIC_FLUX_SUM.plane(flux);
-    s.SEGMENT_INDEX = static_cast<integer>(last >= first ? last + 1 : first);
     if (all_zero(s, rate, kt, first, last)) {
       if (volumes_finite < 0) volumes_finite = finite_volumes(s, kt, first, last) ? 1 : 0;
       if (volumes_finite == 1) continue;

@@ -177,8 +177,8 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
       // the solids and algae unless the extinction comes from the input file.
       real g = water_extinction + pom_extinction * (s.LPOM(k, i) + s.RPOM(k, i));
       if (!extinction_from_file) {
-        real solids = 0.0;
-        for (Index js = 1; js <= s.SUSPENDED_SOLIDS_GROUP_COUNT; ++js) solids += s.SUSPENDED_SOLIDS(k, i, js);
+        // The solids' sum of step 3, the very same sum of the same groups.
+        const real solids = s.INORGANIC_SUSPENDED_SOLIDS(k, i);
         real algae = 0.0;
         for (Index j = 1; j <= s.ALGAL_GROUP_COUNT; ++j) algae += s.ALGAE_LIGHT_EXTINCTION(j) * s.ALGAE(k, i, j);
         g = g + solids_extinction * solids + algae;

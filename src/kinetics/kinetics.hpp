@@ -268,7 +268,8 @@ void kinetics_dispatch(Run& run);
 // the current branch, added to CONSTITUENT_BOUNDARY_SOURCE_SINK (g/s).
 void constituent_boundary_terms(Run& run);
 // Adds the mass moved by each listed kinetic flux of the waterbody
-// WATERBODY_INDEX in this step to KINETIC_FLUX_SUM (g).
+// WATERBODY_INDEX in this step to KINETIC_FLUX_SUM (g), when the grid output
+// or the restart records read the sums.
 void accumulate_kinetic_fluxes(Run& run);
 
 }  // namespace kv::kinetics

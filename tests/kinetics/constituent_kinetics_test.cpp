@@ -78,12 +78,14 @@ std::vector<std::string> update_log(int jb, bool carbon, const std::vector<int>&
 }
 
 // Precipitation of 0.5 m^3/s at 4 g/m^3 onto segment 3 of waterbody 1; flux
-// 73 listed in both waterbodies, its output on in waterbody 1 only.
+// 73 listed in both waterbodies, its output on in waterbody 1 only (with the
+// grid output that reads its sums).
 void boundary_term_and_flux_output(kv::ModelState& s) {
   s.PRECIPITATION_ON(1) = true;
   s.PR(3) = 0.5;
   s.PRECIPITATION_CONCENTRATION(2, 1) = 4.0;
   s.FLUX_OUTPUT_ON(1) = true;
+  s.GRID_TEXT_ON(1) = true;
   for (int jw : {1, 2}) {
     s.KINETIC_FLUX_OUTPUT_COUNT(jw) = 1;
     s.KINETIC_FLUX_OUTPUT_LIST(1, jw) = 73;
@@ -237,6 +239,7 @@ TEST(KineticFluxSums, ListedFluxesTimesVolumeAndStep) {
   s.KINETIC_FLUX_OUTPUT_LIST(2, 1) = 73;
   s.KINETIC_FLUX.fill(1e-3);
   s.CELL_VOLUME(3, 6) = 500.0;
+  s.FLUX_OUTPUT_ON(1) = s.GRID_TEXT_ON(1) = true;  // the grid output reads the sums
 
   for (int step = 1; step <= 2; ++step) kv::kinetics::accumulate_kinetic_fluxes(*run);
 
@@ -280,6 +283,7 @@ TEST(KineticFluxSums, AFluxOfZeroRatesAddsNothingButAZeroTimesInfinity) {
     s.KINETIC_FLUX(4, 9, 20) = c.rate_4_9;
     s.CELL_VOLUME(3, 6) = c.volume_3_6;
     s.KINETIC_FLUX_SUM.fill(7.5);
+    s.RESTART_ON = true;  // the restart records read the sums
 
     kv::kinetics::accumulate_kinetic_fluxes(*run);
 
@@ -290,6 +294,36 @@ TEST(KineticFluxSums, AFluxOfZeroRatesAddsNothingButAZeroTimesInfinity) {
       EXPECT_EQ(s.KINETIC_FLUX_SUM(3, 6, 20), c.sum_3_6);
     EXPECT_EQ(s.KINETIC_FLUX_SUM(2, 3, 20), 7.5);
     EXPECT_EQ(s.KINETIC_FLUX_SUM(4, 8, 20), 7.5);
+  }
+}
+
+// The sums are formed only when something reads them: the restart records,
+// or the grid output of a waterbody whose fluxes are listed.
+TEST(KineticFluxSums, FormedOnlyWhenTheGridOutputOrTheRestartReadsThem) {
+  struct Case {
+    const char* name;
+    bool grid_1, grid_2, restart;
+    double sum;  // of cell (2, 3) after one step
+  };
+  for (const Case& c : {Case{"grid output of waterbody 1", true, false, false, 300.0},  // 1e-3 x 3000 x 100
+                        Case{"restart output", false, false, true, 300.0},
+                        Case{"grid output of waterbody 2, no flux listed there", false, true, false, 0.0},
+                        Case{"neither", false, false, false, 0.0}}) {
+    SCOPED_TRACE(c.name);
+    auto run = kvtest::kinetics_grid({.layers = 6}, {2, 1});
+    kv::ModelState& s = run->state;
+    s.FLUX_OUTPUT_ON(1) = true;
+    s.KINETIC_FLUX_OUTPUT_COUNT(1) = 1;
+    s.KINETIC_FLUX_OUTPUT_LIST(1, 1) = 73;
+    s.KINETIC_FLUX.fill(1e-3);
+    s.GRID_TEXT_ON(1) = c.grid_1;
+    s.GRID_TEXT_ON(2) = c.grid_2;
+    s.RESTART_ON = c.restart;
+
+    kv::kinetics::accumulate_kinetic_fluxes(*run);
+
+    EXPECT_EQ(s.SEGMENT_INDEX, 10);  // past the waterbody's last segment, summed or not
+    for (int i : {3, 5, 8}) EXPECT_EQ(s.KINETIC_FLUX_SUM(2, i, 73), c.sum) << i;
   }
 }
 

@@ -761,7 +761,11 @@ TEST(FullQualityRun, TheExampleReservoirWithEveryConstituentStaysFiniteAndCloses
                           {"SCR           ON       1", "SCR          OFF       1"},
                           {"EPI INIT     WB1\nEPI1         0.0", "EPI INIT     WB1\nEPI1         5.0"},
                           {"WB1          OFF     OFF     0.0     0.1     1.0     1.0",
-                           "WB1           ON     OFF     2.0     0.1     1.0     1.0"}});
+                           "WB1           ON     OFF     2.0     0.1     1.0     1.0"},
+                          // A grid output after the run's end: the flux sums are formed.
+                          {"GRD          OFF       0", "GRD        ASCII       1"},
+                          {"Grid dates\nDATES", "Grid dates\nDATES     9999.0"},
+                          {"Grid frequencies (days)\nFREQ", "Grid frequencies (days)\nFREQ         1.0"}});
 
   auto run = std::make_unique<kv::Run>();
   MassBalanceCheck balance(*run);
@@ -791,6 +795,7 @@ TEST(FullQualityRun, TheExampleReservoirWithEveryConstituentStaysFiniteAndCloses
   ASSERT_EQ(s.ACTIVE_CONSTITUENT_COUNT, s.CONSTITUENT_COUNT);
   ASSERT_EQ(s.CONSTITUENT_COUNT, 18);
   ASSERT_TRUE(s.SEDIMENT_ON(1) && s.EPIPHYTON_GROUP_FLAG(1, 1) && s.CARBON_EQUILIBRIUM_ON(1) && s.DERIVED_ON);
+  ASSERT_TRUE(s.GRID_TEXT_ON(1));
   EXPECT_GT(balance.steps(), 144);
   EXPECT_TRUE(finite);
   EXPECT_TRUE(clipped);
