@@ -86,39 +86,59 @@ real law_kw(real tk, real g1) {
 // their rounding alone, some 1e-13), which moves no residual that decides
 // its sign (see below); the sign of any other one is taken with law_kw.
 // Near the temperature ta of an anchor, from the anchor's value by the law's
-// own change,
-//   ln(kw(tk) / kw(ta)) = ln10 (5242.39 / (tk ta) - 0.00835) (tk - ta)
-//                         - 11.8261 ln(1 + r),  r = (tk - ta) / ta,
-// with ln(1 + r) and exp by their series where |r| <= 1e-3 and the change is
-// at most 0.02 (each series then within 1e-17, the value within some 1e-15
-// of the anchor's way); elsewhere the temperature becomes the anchor. Cells
-// of a branch mostly lie within a few tenths of a degree of each other.
+// own change: ln(kw(tk) / kw(ta)) by its Taylor series in dt = tk - ta to
+// dt^4, its coefficients formed once for the anchor, and exp by its series
+// to e^6, where |dt| <= 1e-3 ta and the change is at most 0.02. The series'
+// n-th term lies below (12071 / ta + 11.83) (dt / ta)^n, and below 120 K the
+// change bounds 12071 dt / ta^2 by 0.03, so the terms from dt^5 on add less
+// than 2e-13 and the exponential's less than 1e-15: within some 1e-13 of the
+// law's value by exp and log, no division taken. Elsewhere the temperature
+// becomes the anchor. Cells of a branch mostly lie within a few tenths of a
+// degree of each other.
 class WaterProduct {
  public:
   real operator()(real tk) {
-    constexpr real LN10 = std::numbers::ln10;
     const real dt = tk - anchor_tk_;
-    const real r = dt / anchor_tk_;
     // Also a temperature or an anchor that is not a number anchors anew.
-    if (std::fabs(r) <= 1.0e-3) {
-      const real ln_ratio = r * (1.0 - r * (1.0 / 2.0 - r * (1.0 / 3.0 - r * (1.0 / 4.0 - r * (1.0 / 5.0)))));
-      const real change = LN10 * (5242.39 / (tk * anchor_tk_) - 0.00835) * dt - 11.8261 * ln_ratio;
-      if (std::fabs(change) <= 0.02) {
-        // exp(e) to e^7 / 7!, its coefficients 1 / n!.
-        const real e = change;
-        const real exp_change =
-            1.0 + e * (1.0 + e * (1.0 / 2 + e * (1.0 / 6 + e * (1.0 / 24 + e * (1.0 / 120 + e * (1.0 / 720 + e * (1.0 / 5040)))))));
+    if (std::fabs(dt) <= reach_) {
+      const real e = dt * (slope_[0] + dt * (slope_[1] + dt * (slope_[2] + dt * slope_[3])));
+      if (std::fabs(e) <= 0.02) {
+        // exp(e) to e^6 / 6!, its coefficients 1 / n!.
+        const real exp_change = 1.0 + e * (1.0 + e * (1.0 / 2 + e * (1.0 / 6 + e * (1.0 / 24 + e * (1.0 / 120 + e * (1.0 / 720))))));
         return anchor_kw_ * exp_change;
       }
     }
-    anchor_tk_ = tk;
-    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    anchor(tk);
     return anchor_kw_;
   }
 
  private:
+  // The law at ta = tk and the derivatives of its logarithm over n!,
+  //   ln kw = ln10 (35.3944 - B / ta - 0.00835 ta) - E ln ta,
+  // B = 5242.39, E = 11.8261: ln10 (B / ta^2 - 0.00835) - E / ta, then
+  // (-1)^(n+1) (ln10 B / ta^(n+1) - E / (n ta^n)) for n = 2, 3, 4.
+  void anchor(real tk) {
+    constexpr real LN10 = std::numbers::ln10;
+    constexpr real B = 5242.39;
+    constexpr real E = 11.8261;
+    anchor_tk_ = tk;
+    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    reach_ = 1.0e-3 * tk;
+    const real inverse = 1.0 / tk;
+    slope_[0] = LN10 * (B * inverse * inverse - 0.00835) - E * inverse;
+    real power = inverse;  // 1 / ta^n
+    real sign = -1.0;
+    for (int n = 2; n <= 4; ++n) {
+      slope_[n - 1] = sign * (LN10 * B * power * inverse - E * power / n) * inverse;
+      power *= inverse;
+      sign = -sign;
+    }
+  }
+
   real anchor_tk_ = std::numeric_limits<real>::quiet_NaN();
   real anchor_kw_ = std::numeric_limits<real>::quiet_NaN();
+  real reach_ = std::numeric_limits<real>::quiet_NaN();
+  real slope_[4] = {};
 };
 
 Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength, WaterProduct& water_product) {
@@ -153,15 +173,19 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
-// The same where the constants are positive (falls_with_activity below) and
-// h is positive: Kw, the carbonate term and h / g1 are then at least 0 (or
-// not numbers, and then so is the size), so the size takes the value's own
-// division and is the very same number.
+// The same for its sign where the constants are positive (falls_with_activity
+// below) and h is positive: the value and the size times g1 h D > 0, D the
+// carbonate term's denominator, which leaves the sign and their ratio as they
+// are and takes no division. Every term is then at least 0 but the
+// alkalinity's (or not a number, and then so is the size), so each is formed
+// to a few roundings of the size, far inside the decisive fraction below.
 Residual positive_residual(const Carbonate& c, real h) {
-  const real carbonate = (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1);
-  const real charges = (c.kw + carbonate) / h;
-  const real hydrogen = h / c.g1;
-  return {charges - c.at - hydrogen, charges + std::fabs(c.at) + hydrogen};
+  const real denominator = h * h + (h + c.k2) * c.k1;
+  const real charges = c.g1 * (c.kw * denominator + (h + 2.0 * c.k2) * h * c.ct * c.k1);
+  const real h_denominator = h * denominator;
+  const real alkalinity = c.g1 * c.at * h_denominator;
+  const real hydrogen = h * h_denominator;
+  return {charges - alkalinity - hydrogen, charges + std::fabs(alkalinity) + hydrogen};
 }
 
 // The sign of a residual when it decides (+1 or -1), else 0.
