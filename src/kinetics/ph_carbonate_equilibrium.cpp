@@ -34,6 +34,7 @@
 // without its walk.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +51,12 @@ constexpr real MOLES_PER_GRAM_CARBON = 8.333333333333333e-5;  // mol/L per g/m^3
 constexpr real EQUIVALENTS_PER_GRAM_CACO3 = 2.0e-5;           // eq/L per g/m^3 as CaCO3, 1/50000
 constexpr int SEARCH_PASSES = 3;
 constexpr int STEPS_PER_PASS = 12;
+
+// The cells of a column are taken at most this many at a time: the constants
+// of all of them first, then their searches, so that the powers of several
+// cells' constants are in flight together rather than each behind a search.
+// The cells keep their order in both, so every value is the same.
+constexpr Index CELLS_AT_A_TIME = 32;
 
 // Ionic strength, mol/L, of fresh water from its dissolved solids (g/m^3)
 // and of salt water from its salinity (ppt).
@@ -457,24 +464,33 @@ void ph_carbonate_equilibrium(Run& run) {
   PowersOfTen power;
   SearchStarts starts;
   WaterProduct water_product;
+  Carbonate constants[CELLS_AT_A_TIME];
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
-    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
-      const real solids = s.DISSOLVED_SOLIDS(k, i);
-      if (salt) {
-        ionic_strength = salt_water_ionic_strength(solids);
-      } else if (fresh) {
-        ionic_strength = fresh_water_ionic_strength(solids);
+    const Index kb = s.BOTTOM_LAYER(i);
+    for (Index top = kt; top <= kb; top += CELLS_AT_A_TIME) {
+      const Index bottom = std::min(kb, top + CELLS_AT_A_TIME - 1);
+      for (Index k = top; k <= bottom; ++k) {
+        const real solids = s.DISSOLVED_SOLIDS(k, i);
+        if (salt) {
+          ionic_strength = salt_water_ionic_strength(solids);
+        } else if (fresh) {
+          ionic_strength = fresh_water_ionic_strength(solids);
+        }
+        constants[k - top] =
+            carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength, water_product);
       }
-      const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength, water_product);
-      const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
-      const real h = power(x);
-      const real tic = s.TIC(k, i);
-      s.PH(k, i) = -x;
-      s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
-      s.HCO3(k, i) = tic / (h / c.k1 + c.k2 / h + 1.0);
-      s.CO3(k, i) = tic / (h / c.k2 + h * h / (c.k1 * c.k2) + 1.0);
+      for (Index k = top; k <= bottom; ++k) {
+        const Carbonate& c = constants[k - top];
+        const real stored = s.PH(k, i);
+        const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
+        const real h = power(x);
+        const real tic = s.TIC(k, i);
+        s.PH(k, i) = -x;
+        s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
+        s.HCO3(k, i) = tic / (h / c.k1 + c.k2 / h + 1.0);
+        s.CO3(k, i) = tic / (h / c.k2 + h * h / (c.k1 * c.k2) + 1.0);
+      }
     }
   }
   leave_segment_counter(s);
