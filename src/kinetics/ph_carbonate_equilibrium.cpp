@@ -148,14 +148,40 @@ class WaterProduct {
   real slope_[4] = {};
 };
 
-Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength, WaterProduct& water_product) {
-  const real sq = std::sqrt(ionic_strength);
-  const real si = ionic_strength;
-  const real g0 = std::pow(10.0, 0.0755 * si);
-  const real g1 = std::pow(10.0, 0.004745694 + 0.04160762 * si - 0.5085 * sq / (1.0 + 1.3124 * sq) -
-                                     0.009284843 * si * si);
-  const real g2 = std::pow(10.0, 0.01205665 + 0.09715745 * si - 2.034 * sq / (1.0 + 1.4765 * sq) -
-                                     0.02067746 * si * si);
+// The activity coefficients g0, g1 and g2 of the neutral, singly and doubly
+// charged ions at the last ionic strength asked, formed anew for another: a
+// waterbody that is neither fresh nor salt water keeps one strength for all
+// its cells, and cells of the same dissolved solids share it. (A strength of
+// -0 gives the very coefficients of +0.)
+class ActivityCoefficients {
+ public:
+  struct Values {
+    real g0, g1, g2;
+  };
+  const Values& operator()(real ionic_strength) {
+    if (!(ionic_strength == strength_)) {
+      strength_ = ionic_strength;
+      const real sq = std::sqrt(ionic_strength);
+      const real si = ionic_strength;
+      values_.g0 = std::pow(10.0, 0.0755 * si);
+      values_.g1 = std::pow(10.0, 0.004745694 + 0.04160762 * si - 0.5085 * sq / (1.0 + 1.3124 * sq) -
+                                      0.009284843 * si * si);
+      values_.g2 = std::pow(10.0, 0.01205665 + 0.09715745 * si - 2.034 * sq / (1.0 + 1.4765 * sq) -
+                                      0.02067746 * si * si);
+    }
+    return values_;
+  }
+
+ private:
+  real strength_ = std::numeric_limits<real>::quiet_NaN();
+  Values values_{};
+};
+
+Carbonate carbonate_constants(real tic, real alkalinity, real t, const ActivityCoefficients::Values& g,
+                              WaterProduct& water_product) {
+  const real g0 = g.g0;
+  const real g1 = g.g1;
+  const real g2 = g.g2;
   const real tk = t + 273.15;
   Carbonate c{};
   c.ct = tic * MOLES_PER_GRAM_CARBON;
@@ -464,6 +490,7 @@ void ph_carbonate_equilibrium(Run& run) {
   PowersOfTen power;
   SearchStarts starts;
   WaterProduct water_product;
+  ActivityCoefficients activity_coefficients;
   Carbonate constants[CELLS_AT_A_TIME];
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
@@ -477,8 +504,8 @@ void ph_carbonate_equilibrium(Run& run) {
         } else if (fresh) {
           ionic_strength = fresh_water_ionic_strength(solids);
         }
-        constants[k - top] =
-            carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength, water_product);
+        constants[k - top] = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i),
+                                                 activity_coefficients(ionic_strength), water_product);
       }
       for (Index k = top; k <= bottom; ++k) {
         const Carbonate& c = constants[k - top];
