@@ -31,7 +31,8 @@
 // then needs a residual only where neither is known: two in all for a cell
 // whose pH stays on its hundredth, in place of six. Where the signs taken
 // first decide every step (most cells), they give the search's result
-// without its walk.
+// without its walk. The constants of up to 32 cells of a column are formed
+// before their searches, so that their powers overlap.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
 #include <algorithm>
