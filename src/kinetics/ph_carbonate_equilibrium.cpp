@@ -31,9 +31,11 @@
 // then needs a residual only where neither is known: two in all for a cell
 // whose pH stays on its hundredth, in place of six. Where the signs taken
 // first decide every step (most cells), they give the search's result
-// without its walk.
+// without its walk. The constants of up to 32 cells of a column are formed
+// before their searches, so that their powers overlap.
 // Writes the derived constituents PH (-), CO2, HCO3 and CO3 (g/m^3 as C) of
 // the active cells and the carried ionic strength CARBONATE_IONIC_STRENGTH.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +52,12 @@ constexpr real MOLES_PER_GRAM_CARBON = 8.333333333333333e-5;  // mol/L per g/m^3
 constexpr real EQUIVALENTS_PER_GRAM_CACO3 = 2.0e-5;           // eq/L per g/m^3 as CaCO3, 1/50000
 constexpr int SEARCH_PASSES = 3;
 constexpr int STEPS_PER_PASS = 12;
+
+// The cells of a column are taken at most this many at a time: the constants
+// of all of them first, then their searches, so that the powers of several
+// cells' constants are in flight together rather than each behind a search.
+// The cells keep their order in both, so every value is the same.
+constexpr Index CELLS_AT_A_TIME = 32;
 
 // Ionic strength, mol/L, of fresh water from its dissolved solids (g/m^3)
 // and of salt water from its salinity (ppt).
@@ -86,49 +94,95 @@ real law_kw(real tk, real g1) {
 // their rounding alone, some 1e-13), which moves no residual that decides
 // its sign (see below); the sign of any other one is taken with law_kw.
 // Near the temperature ta of an anchor, from the anchor's value by the law's
-// own change,
-//   ln(kw(tk) / kw(ta)) = ln10 (5242.39 / (tk ta) - 0.00835) (tk - ta)
-//                         - 11.8261 ln(1 + r),  r = (tk - ta) / ta,
-// with ln(1 + r) and exp by their series where |r| <= 1e-3 and the change is
-// at most 0.02 (each series then within 1e-17, the value within some 1e-15
-// of the anchor's way); elsewhere the temperature becomes the anchor. Cells
-// of a branch mostly lie within a few tenths of a degree of each other.
+// own change: ln(kw(tk) / kw(ta)) by its Taylor series in dt = tk - ta to
+// dt^4, its coefficients formed once for the anchor, and exp by its series
+// to e^6, where |dt| <= 1e-3 ta and the change is at most 0.02. The series'
+// n-th term lies below (12071 / ta + 11.83) (dt / ta)^n, and below 120 K the
+// change bounds 12071 dt / ta^2 by 0.03, so the terms from dt^5 on add less
+// than 2e-13 and the exponential's less than 1e-15: within some 1e-13 of the
+// law's value by exp and log, no division taken. Elsewhere the temperature
+// becomes the anchor. Cells of a branch mostly lie within a few tenths of a
+// degree of each other.
 class WaterProduct {
  public:
   real operator()(real tk) {
-    constexpr real LN10 = std::numbers::ln10;
     const real dt = tk - anchor_tk_;
-    const real r = dt / anchor_tk_;
     // Also a temperature or an anchor that is not a number anchors anew.
-    if (std::fabs(r) <= 1.0e-3) {
-      const real ln_ratio = r * (1.0 - r * (1.0 / 2.0 - r * (1.0 / 3.0 - r * (1.0 / 4.0 - r * (1.0 / 5.0)))));
-      const real change = LN10 * (5242.39 / (tk * anchor_tk_) - 0.00835) * dt - 11.8261 * ln_ratio;
-      if (std::fabs(change) <= 0.02) {
-        // exp(e) to e^7 / 7!, its coefficients 1 / n!.
-        const real e = change;
-        const real exp_change =
-            1.0 + e * (1.0 + e * (1.0 / 2 + e * (1.0 / 6 + e * (1.0 / 24 + e * (1.0 / 120 + e * (1.0 / 720 + e * (1.0 / 5040)))))));
+    if (std::fabs(dt) <= reach_) {
+      const real e = dt * (slope_[0] + dt * (slope_[1] + dt * (slope_[2] + dt * slope_[3])));
+      if (std::fabs(e) <= 0.02) {
+        // exp(e) to e^6 / 6!, its coefficients 1 / n!.
+        const real exp_change = 1.0 + e * (1.0 + e * (1.0 / 2 + e * (1.0 / 6 + e * (1.0 / 24 + e * (1.0 / 120 + e * (1.0 / 720))))));
         return anchor_kw_ * exp_change;
       }
     }
-    anchor_tk_ = tk;
-    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    anchor(tk);
     return anchor_kw_;
   }
 
  private:
+  // The law at ta = tk and the derivatives of its logarithm over n!,
+  //   ln kw = ln10 (35.3944 - B / ta - 0.00835 ta) - E ln ta,
+  // B = 5242.39, E = 11.8261: ln10 (B / ta^2 - 0.00835) - E / ta, then
+  // (-1)^(n+1) (ln10 B / ta^(n+1) - E / (n ta^n)) for n = 2, 3, 4.
+  void anchor(real tk) {
+    constexpr real LN10 = std::numbers::ln10;
+    constexpr real B = 5242.39;
+    constexpr real E = 11.8261;
+    anchor_tk_ = tk;
+    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    reach_ = 1.0e-3 * tk;
+    const real inverse = 1.0 / tk;
+    slope_[0] = LN10 * (B * inverse * inverse - 0.00835) - E * inverse;
+    real power = inverse;  // 1 / ta^n
+    real sign = -1.0;
+    for (int n = 2; n <= 4; ++n) {
+      slope_[n - 1] = sign * (LN10 * B * power * inverse - E * power / n) * inverse;
+      power *= inverse;
+      sign = -sign;
+    }
+  }
+
   real anchor_tk_ = std::numeric_limits<real>::quiet_NaN();
   real anchor_kw_ = std::numeric_limits<real>::quiet_NaN();
+  real reach_ = std::numeric_limits<real>::quiet_NaN();
+  real slope_[4] = {};
 };
 
-Carbonate carbonate_constants(real tic, real alkalinity, real t, real ionic_strength, WaterProduct& water_product) {
-  const real sq = std::sqrt(ionic_strength);
-  const real si = ionic_strength;
-  const real g0 = std::pow(10.0, 0.0755 * si);
-  const real g1 = std::pow(10.0, 0.004745694 + 0.04160762 * si - 0.5085 * sq / (1.0 + 1.3124 * sq) -
-                                     0.009284843 * si * si);
-  const real g2 = std::pow(10.0, 0.01205665 + 0.09715745 * si - 2.034 * sq / (1.0 + 1.4765 * sq) -
-                                     0.02067746 * si * si);
+// The activity coefficients g0, g1 and g2 of the neutral, singly and doubly
+// charged ions at the last ionic strength asked, formed anew for another: a
+// waterbody that is neither fresh nor salt water keeps one strength for all
+// its cells, and cells of the same dissolved solids share it. (A strength of
+// -0 gives the very coefficients of +0.)
+class ActivityCoefficients {
+ public:
+  struct Values {
+    real g0, g1, g2;
+  };
+  const Values& operator()(real ionic_strength) {
+    if (!(ionic_strength == strength_)) {
+      strength_ = ionic_strength;
+      const real sq = std::sqrt(ionic_strength);
+      const real si = ionic_strength;
+      values_.g0 = std::pow(10.0, 0.0755 * si);
+      values_.g1 = std::pow(10.0, 0.004745694 + 0.04160762 * si - 0.5085 * sq / (1.0 + 1.3124 * sq) -
+                                      0.009284843 * si * si);
+      values_.g2 = std::pow(10.0, 0.01205665 + 0.09715745 * si - 2.034 * sq / (1.0 + 1.4765 * sq) -
+                                      0.02067746 * si * si);
+    }
+    return values_;
+  }
+
+ private:
+  real strength_ = std::numeric_limits<real>::quiet_NaN();
+  Values values_{};
+};
+
+Carbonate carbonate_constants(real tic, real alkalinity, real t, const ActivityCoefficients::Values& g,
+                              WaterProduct& water_product) {
+  const real g0 = g.g0;
+  const real g1 = g.g1;
+  const real g2 = g.g2;
   const real tk = t + 273.15;
   Carbonate c{};
   c.ct = tic * MOLES_PER_GRAM_CARBON;
@@ -153,15 +207,19 @@ Residual alkalinity_residual(const Carbonate& c, real h) {
           (std::fabs(c.kw) + std::fabs(carbonate)) / h + std::fabs(c.at) + std::fabs(h / c.g1)};
 }
 
-// The same where the constants are positive (falls_with_activity below) and
-// h is positive: Kw, the carbonate term and h / g1 are then at least 0 (or
-// not numbers, and then so is the size), so the size takes the value's own
-// division and is the very same number.
+// The same for its sign where the constants are positive (falls_with_activity
+// below) and h is positive: the value and the size times g1 h D > 0, D the
+// carbonate term's denominator, which leaves the sign and their ratio as they
+// are and takes no division. Every term is then at least 0 but the
+// alkalinity's (or not a number, and then so is the size), so each is formed
+// to a few roundings of the size, far inside the decisive fraction below.
 Residual positive_residual(const Carbonate& c, real h) {
-  const real carbonate = (h + 2.0 * c.k2) * h * c.ct * c.k1 / (h * h + (h + c.k2) * c.k1);
-  const real charges = (c.kw + carbonate) / h;
-  const real hydrogen = h / c.g1;
-  return {charges - c.at - hydrogen, charges + std::fabs(c.at) + hydrogen};
+  const real denominator = h * h + (h + c.k2) * c.k1;
+  const real charges = c.g1 * (c.kw * denominator + (h + 2.0 * c.k2) * h * c.ct * c.k1);
+  const real h_denominator = h * denominator;
+  const real alkalinity = c.g1 * c.at * h_denominator;
+  const real hydrogen = h * h_denominator;
+  return {charges - alkalinity - hydrogen, charges + std::fabs(alkalinity) + hydrogen};
 }
 
 // The sign of a residual when it decides (+1 or -1), else 0.
@@ -433,24 +491,34 @@ void ph_carbonate_equilibrium(Run& run) {
   PowersOfTen power;
   SearchStarts starts;
   WaterProduct water_product;
+  ActivityCoefficients activity_coefficients;
+  Carbonate constants[CELLS_AT_A_TIME];
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
-    for (Index k = kt; k <= s.BOTTOM_LAYER(i); ++k) {
-      const real solids = s.DISSOLVED_SOLIDS(k, i);
-      if (salt) {
-        ionic_strength = salt_water_ionic_strength(solids);
-      } else if (fresh) {
-        ionic_strength = fresh_water_ionic_strength(solids);
+    const Index kb = s.BOTTOM_LAYER(i);
+    for (Index top = kt; top <= kb; top += CELLS_AT_A_TIME) {
+      const Index bottom = std::min(kb, top + CELLS_AT_A_TIME - 1);
+      for (Index k = top; k <= bottom; ++k) {
+        const real solids = s.DISSOLVED_SOLIDS(k, i);
+        if (salt) {
+          ionic_strength = salt_water_ionic_strength(solids);
+        } else if (fresh) {
+          ionic_strength = fresh_water_ionic_strength(solids);
+        }
+        constants[k - top] = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i),
+                                                 activity_coefficients(ionic_strength), water_product);
       }
-      const Carbonate c = carbonate_constants(s.TIC(k, i), s.ALKALINITY(k, i), s.T2(k, i), ionic_strength, water_product);
-      const real stored = s.PH(k, i);
-      const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
-      const real h = power(x);
-      const real tic = s.TIC(k, i);
-      s.PH(k, i) = -x;
-      s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
-      s.HCO3(k, i) = tic / (h / c.k1 + c.k2 / h + 1.0);
-      s.CO3(k, i) = tic / (h / c.k2 + h * h / (c.k1 * c.k2) + 1.0);
+      for (Index k = top; k <= bottom; ++k) {
+        const Carbonate& c = constants[k - top];
+        const real stored = s.PH(k, i);
+        const real x = search_log_activity(c, starts(stored > 0.0 ? -2.1 - stored : -14.0, steps, power), steps);
+        const real h = power(x);
+        const real tic = s.TIC(k, i);
+        s.PH(k, i) = -x;
+        s.CO2(k, i) = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
+        s.HCO3(k, i) = tic / (h / c.k1 + c.k2 / h + 1.0);
+        s.CO3(k, i) = tic / (h / c.k2 + h * h / (c.k1 * c.k2) + 1.0);
+      }
     }
   }
   leave_segment_counter(s);

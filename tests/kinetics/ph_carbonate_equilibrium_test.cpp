@@ -240,6 +240,48 @@ TEST(CarbonateEquilibrium, TemperatureChangingFromCellToCell) {
   }
 }
 
+// A deep column, 70 active cells (layers 2 to 71) in each segment, every cell
+// with its own temperature, dissolved solids, carbon and alkalinity: each
+// cell's pH lies within 0.01 above its own root and its forms sum to its
+// carbon, from a cold start and then from the pH found; the cells below the
+// bottom layer are left alone.
+TEST(CarbonateEquilibrium, DeepColumnCellByCell) {
+  auto run = kvtest::kinetics_grid({.layers = 74});
+  kv::ModelState& s = run->state;
+  s.FRESH_WATER(1) = true;
+  s.PH.fill(0.0);
+  struct Cell {
+    double t, solids, tic, alkalinity;
+  };
+  auto cell = [](int i, int layer) {
+    return Cell{4.0 + 0.3 * layer + 0.1 * i, 40.0 + 5.0 * layer, 4.0 + 0.4 * layer + i, 20.0 + 2.5 * layer};
+  };
+  for (int i = 2; i <= 4; ++i) {
+    s.BOTTOM_LAYER(i) = 71;
+    for (int layer = 2; layer <= 71; ++layer) {
+      const Cell c = cell(i, layer);
+      s.T2(layer, i) = c.t;
+      s.DISSOLVED_SOLIDS(layer, i) = c.solids;
+      s.TIC(layer, i) = c.tic;
+      s.ALKALINITY(layer, i) = c.alkalinity;
+    }
+  }
+  for (const char* start : {"cold", "warm"}) {
+    kv::kinetics::ph_carbonate_equilibrium(*run);
+    for (int i = 2; i <= 4; ++i) {
+      for (int layer = 2; layer <= 71; ++layer) {
+        const Cell c = cell(i, layer);
+        const double root = independent_ph(c.t, c.solids * 2.5e-5, c.tic, c.alkalinity);
+        EXPECT_GE(s.PH(layer, i), root - 1e-9) << start << " " << i << "," << layer;
+        EXPECT_LE(s.PH(layer, i), root + 0.01 + 1e-9) << start << " " << i << "," << layer;
+        EXPECT_NEAR(s.CO2(layer, i) + s.HCO3(layer, i) + s.CO3(layer, i), c.tic, 1e-12 * c.tic)
+            << start << " " << i << "," << layer;
+      }
+      EXPECT_EQ(s.PH(72, i), 0.0) << start << " " << i;
+    }
+  }
+}
+
 // Salt water takes its ionic strength from the salinity, 0.00147 + 0.019885 S
 // + 0.00038 S^2; a waterbody that is neither fresh nor salt water keeps the
 // strength of the last cell handled, across calls and waterbodies (0 before
