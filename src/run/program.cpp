@@ -26,6 +26,7 @@ void state_allocation(Run& run) {
   allocate_kinetics_arrays(run);
   allocate_join_arrays(run);
   allocate_hydrodynamic_arrays(run);
+  allocate_light_attenuations(run);
   allocate_pipe_solver(run);
   allocate_pipe_state(run);
 }
