@@ -92,9 +92,13 @@ class Momentum {
 
     vst(kt, i) = tau * bs;
     if (!single) {
-      for (integer k = kt + 1; k <= std::max(kbf, kt + 1); ++k) {
-        vst(k, i) = tau * s_.WAVE_DECAY_FACTOR(k - 1, i) * b(k, i);
-        if (!s_.VISCOSITY_IMPLICIT(r_.jw)) {
+      // The wind's shear at every interface, then, with an explicit
+      // viscosity, the viscous shear added to it: the first loop has no
+      // branch and vectorises.
+      const integer last = std::max(kbf, kt + 1);
+      for (integer k = kt + 1; k <= last; ++k) vst(k, i) = tau * s_.WAVE_DECAY_FACTOR(k - 1, i) * b(k, i);
+      if (!s_.VISCOSITY_IMPLICIT(r_.jw)) {
+        for (integer k = kt + 1; k <= last; ++k) {
           const real d = k == kt + 1 ? 0.5 * (s_.SEGMENT_WORK_B(i) + s_.SEGMENT_WORK_B(i + 1))
                                      : s_.LAYER_CENTRE_SPACING(k - 1, r_.jw);
           vst(k, i) += 0.5 * (b(k - 1, i) + b(k, i)) * s_.VERTICAL_VISCOSITY(k - 1, i) * (U(k - 1, i) - U(k, i)) / d;
