@@ -170,7 +170,7 @@ void algae_group(ModelState& s, const KineticsFamily& f, const LightAttenuations
   const ArrayRef<real, 2> settling_of = s.ALGAL_CELL_SETTLING_RATE.plane(ja);
   for (Index i = first; i <= last; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
-    ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light, &kept);  // at the top of the cell
+    ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light, kept.column(i));  // at the top of the cell
     // The column's light limits first, down the column: the cells' other
     // terms then take no exponential, so their values stay in registers.
     for (Index k = kt; k <= kb; ++k) {

@@ -125,9 +125,9 @@ inline real steele_light_limit(real l_top, real exp_top, real exp_bottom, real g
 struct ColumnLight {
   real level;
   real exp_level;
-  const LightAttenuations* kept = nullptr;
+  ColumnAttenuations kept;
   // exp(-0) is 1: no light at the surface (night) forms no exponential.
-  explicit ColumnLight(real l, const LightAttenuations* a = nullptr)
+  explicit ColumnLight(real l, ColumnAttenuations a = ColumnAttenuations())
       : level(l), exp_level(l == 0.0 ? 1.0 : std::exp(-l)), kept(a) {}
 };
 
@@ -156,7 +156,7 @@ inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, re
   // to 1 is that very zero, so the light and its exponential stand as they
   // are without forming either exponential.
   if (!(top == 0.0 && exponent <= 0.0)) {
-    l.level = top * (l.kept ? (*l.kept)(k, i, exponent) : std::exp(exponent));
+    l.level = top * (l.kept ? l.kept(k, exponent) : std::exp(exponent));
     // A light that did not fall (no extinction) keeps its exponential.
     l.exp_level = l.level == top ? exp_top : std::exp(-l.level);
   }

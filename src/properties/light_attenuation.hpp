@@ -21,17 +21,18 @@ struct Attenuation {
   double factor = 0.0;
 };
 
-class LightAttenuations final : public FamilyData {
+// The kept attenuations of one column's cells.
+class ColumnAttenuations {
  public:
-  // No exponent kept yet: a not-a-number equals no exponent.
-  LightAttenuations(Index layers, Index segments) {
-    cells_.resize_to({layers, segments}, Attenuation{std::numeric_limits<double>::quiet_NaN(), 0.0});
-  }
+  // None: a column that keeps nothing.
+  ColumnAttenuations() = default;
+  explicit ColumnAttenuations(Attenuation* cells) : cells_(cells) {}
+  explicit operator bool() const { return cells_ != nullptr; }
 
-  // exp(exponent) for cell (k, i): the kept one where the exponent is the one
-  // it was formed of, otherwise formed and kept.
-  double operator()(Index k, Index i, double exponent) const {
-    Attenuation& a = cells_(k, i);
+  // exp(exponent) for the cell of layer k: the kept one where the exponent
+  // is the one it was formed of, otherwise formed and kept.
+  double operator()(Index k, double exponent) const {
+    Attenuation& a = cells_[k - 1];
     if (exponent != a.exponent) {
       a.exponent = exponent;
       a.factor = std::exp(exponent);
@@ -39,8 +40,25 @@ class LightAttenuations final : public FamilyData {
     return a.factor;
   }
 
-  // Keeps exp(exponent) = factor, formed elsewhere, for cell (k, i).
-  void keep(Index k, Index i, double exponent, double factor) const { cells_(k, i) = Attenuation{exponent, factor}; }
+  // Keeps exp(exponent) = factor, formed elsewhere, for the cell of layer k.
+  void keep(Index k, double exponent, double factor) const { cells_[k - 1] = Attenuation{exponent, factor}; }
+
+ private:
+  Attenuation* cells_ = nullptr;
+};
+
+class LightAttenuations final : public FamilyData {
+ public:
+  // No exponent kept yet: a not-a-number equals no exponent.
+  LightAttenuations(Index layers, Index segments) {
+    cells_.resize_to({layers, segments}, Attenuation{std::numeric_limits<double>::quiet_NaN(), 0.0});
+  }
+
+  // The kept attenuations of segment i's cells (layers 1 to the layer count).
+  ColumnAttenuations column(Index i) const { return ColumnAttenuations(&cells_(1, i)); }
+
+  // exp(exponent) for cell (k, i), as its column's.
+  double operator()(Index k, Index i, double exponent) const { return column(i)(k, exponent); }
 
  private:
   Array<Attenuation, 2> cells_;

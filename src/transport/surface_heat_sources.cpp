@@ -32,32 +32,31 @@ namespace {
 
 using balance::Heat;
 
-// The attenuations exp(exponent) down the column of segment i. A zero x (no
-// radiation: night, full shade) times an attenuation of 0 to 1 is that very
-// zero, sign and all, so the exponential is formed only where it can give
-// anything else; a layer with the exponent of the last one formed (the same
+// The attenuations exp(exponent) down a column. A zero x (no radiation:
+// night, full shade) times an attenuation of 0 to 1 is that very zero, sign
+// and all, so the exponential is formed only where it can give anything
+// else; a layer with the exponent of the last one formed (the same
 // extinction and layer height) takes that one's exponential, and a cell with
 // the exponent kept for it the kept one. Every cell's exponential is kept for
 // the stages that attenuate by the same exponent later in the step.
 class ColumnAttenuation {
  public:
-  ColumnAttenuation(const LightAttenuations& kept, Index i) : kept_(kept), i_(i) {}
+  explicit ColumnAttenuation(const ColumnAttenuations& kept) : kept_(kept) {}
 
   // x times the attenuation exp(exponent) over layer k.
   double operator()(double x, Index k, double exponent) {
     if (x == 0.0 && exponent <= 0.0) return x;
     if (exponent != exponent_) {
       exponent_ = exponent;
-      factor_ = kept_(k, i_, exponent);
+      factor_ = kept_(k, exponent);
     } else {
-      kept_.keep(k, i_, exponent, factor_);
+      kept_.keep(k, exponent, factor_);
     }
     return x * factor_;
   }
 
  private:
-  const LightAttenuations& kept_;
-  Index i_;
+  ColumnAttenuations kept_;
   // None formed yet: a not-a-number equals no exponent.
   double exponent_ = std::numeric_limits<double>::quiet_NaN();
   double factor_ = 0.0;
@@ -107,7 +106,7 @@ void penetrating_radiation(ModelState& s, const LightAttenuations& kept, Index i
   sources.add(kt, i, returned);
 
   double entering = g * s.WIDTH(kt + 1, i) / bs;
-  ColumnAttenuation attenuated(kept, i);
+  ColumnAttenuation attenuated(kept.column(i));
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);

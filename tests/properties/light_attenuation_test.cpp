@@ -25,8 +25,9 @@ TEST(LightAttenuations, EveryAnswerIsTheExponentialOfTheExponentAsked) {
 
 TEST(LightAttenuations, AKeptFactorServesItsOwnExponentOnly) {
   kv::LightAttenuations kept(2, 1);
-  kept.keep(2, 1, -0.25, std::exp(-0.25));
+  kept.column(1).keep(2, -0.25, std::exp(-0.25));
   EXPECT_EQ(kept(2, 1, -0.25), std::exp(-0.25));
+  EXPECT_EQ(kept.column(1)(2, -0.25), std::exp(-0.25));
   EXPECT_EQ(kept(2, 1, -0.5), std::exp(-0.5));  // another exponent forms its own
   EXPECT_EQ(kept(1, 1, -0.25), std::exp(-0.25));  // another cell has none kept
 }
