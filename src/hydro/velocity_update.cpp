@@ -83,12 +83,19 @@ class Velocities {
                          adx(kt, i) - hpg(kt, i) + grv(kt, i);
     Uref(kt, i) = (s_.SEGMENT_WORK_G(i) * U(kt, i) + surface * dlt_) / s_.SEGMENT_WORK_F(i);
     if (barrier(kt, i)) Uref(kt, i) = 0.0;
-    for (integer k = kt + 1; k <= s_.FACE_BOTTOM_LAYER(i); ++k) {
+    // The cells below in a loop without a branch, which vectorises (the step
+    // and the waterbody as locals), then a barrier's cells set to 0.
+    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
+    const real dlt = dlt_;
+    const integer jw = r_.jw;
+    auto& u = s_.HORIZONTAL_VELOCITY;
+    for (integer k = kt + 1; k <= kbf; ++k) {
       const real impulse = vst(k, i) - bft(k, i) - adz(k, i) + adz(k - 1, i) - adx(k, i) + dfx(k, i) - hpg(k, i) +
-                           grv(k, i) + cim(k, i) / s_.LAYER_HEIGHT(k, r_.jw);
-      Uref(k, i) = dlt_ / s_.CELL_FACE_AREA(k, i) * impulse + U(k, i);
-      if (barrier(k, i)) Uref(k, i) = 0.0;
+                           grv(k, i) + cim(k, i) / s_.LAYER_HEIGHT(k, jw);
+      u(k, i) = dlt / s_.CELL_FACE_AREA(k, i) * impulse + u(k, i);
     }
+    for (integer k = kt + 1; k <= kbf; ++k)
+      if (barrier(k, i)) u(k, i) = 0.0;
   }
 
   // Two columns' rows side by side: the sweeps of independent columns are
@@ -283,7 +290,12 @@ class Velocities {
     s_.FACE_FLOW_UNCORRECTED(i) = flow;
     const real q = s_.Q(i);
     const real increment = any_open ? (q - flow) / open : 0.0;
-    for (integer k = kt_; k <= kbf; ++k) Uref(k, i) = barrier(k, i) ? 0.0 : U(k, i) + increment;
+    // Every cell corrected in a loop without a branch, which vectorises,
+    // then a barrier's cells set to 0.
+    auto& u = s_.HORIZONTAL_VELOCITY;
+    for (integer k = kt_; k <= kbf; ++k) u(k, i) = u(k, i) + increment;
+    for (integer k = kt_; k <= kbf; ++k)
+      if (barrier(k, i)) u(k, i) = 0.0;
   }
 
   void flow_correction() {
