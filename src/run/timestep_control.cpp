@@ -75,13 +75,13 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
         }
       }
     };
-    compare(kt, stable_step(kt,
-                            0.5 *
-                                (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / dlt +
-                                 length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) +
-                                 std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) + std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
-                                s.SEGMENT_WORK_D(i),
-                            s.SURFACE_LAYER_THICKNESS(i)));
+    const real surface_speed =
+        0.5 *
+        (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / dlt +
+         length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) + std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) +
+         std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
+        s.SEGMENT_WORK_D(i);
+    compare(kt, stable_step(kt, surface_speed, s.SURFACE_LAYER_THICKNESS(i)));
     for (integer first = kt + 1; first <= kb; first += kCellBlock) {
       const integer count = std::min(kCellBlock, kb - first + 1);
       real stable[kCellBlock];
