@@ -2,30 +2,66 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::io {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::size_t STREAM_BUFFER_SIZE = std::size_t{1} << 14;
 constexpr long BACKWARD_CHUNK = 4096;
 constexpr std::size_t READ_BUFFER_SIZE = std::size_t{1} << 14;
 
 // The absolute, normalised path of a name, symbolic links resolved as far as
-// the path exists: two names of one file give the same text.
+// the path exists: two names of one file give the same text. The system
+// resolves the longest leading part of the name that exists (at least the
+// working directory or the root); the parts after it, of a file still to be
+// created, follow it with "." dropped and ".." taking back the part before.
 std::string file_identity(std::string_view name) {
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(name), ec);
-  if (ec) p = fs::path(name);
-  fs::path resolved = fs::weakly_canonical(p, ec);
-  if (ec) resolved = p.lexically_normal();
-  return resolved.string();
+  if (name.empty()) return {};
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = name.find('/', at);
+    if (end == std::string_view::npos) end = name.size();
+    if (end > at) parts.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  // The first `count` parts of the name, from the root or the working directory.
+  auto leading = [&](std::size_t count) {
+    std::string path(name.front() == '/' ? "/" : ".");
+    for (std::size_t i = 0; i < count; ++i) {
+      if (path.back() != '/') path += '/';
+      path += parts[i];
+    }
+    return path;
+  };
+  std::size_t resolved_parts = parts.size();
+  std::string identity;
+  for (;; --resolved_parts) {
+    if (char* resolved = ::realpath(leading(resolved_parts).c_str(), nullptr)) {
+      identity = resolved;
+      std::free(resolved);
+      break;
+    }
+    if (resolved_parts == 0) return std::string(name);  // not even the start resolves
+  }
+  for (std::size_t i = resolved_parts; i < parts.size(); ++i) {
+    if (parts[i] == ".") continue;
+    if (parts[i] == "..") {
+      const std::size_t cut = identity.rfind('/');
+      identity.erase(cut == 0 ? 1 : cut);
+      continue;
+    }
+    if (identity.back() != '/') identity += '/';
+    identity += parts[i];
+  }
+  return identity;
 }
 
 std::string with_reason(std::string text, int error_number) {
@@ -58,12 +94,19 @@ TextFile::TextFile(std::string name, OpenMode mode) : name_(std::move(name)), mo
 
   try {
     // A directory opens for reading on some systems; it is no text file.
-    std::error_code ec;
-    if (fs::is_directory(path_, ec)) throw FileLayerError(with_reason(failure, EISDIR));
+    struct stat status {};
+    if (::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+      throw FileLayerError(with_reason(failure, EISDIR));
     path_ = file_identity(path_);  // the file exists now: resolve it fully
 
-    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_SIZE);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, STREAM_BUFFER_SIZE);
+    // Lines are read through the file's own read buffer, so a file open for
+    // reading needs no stream buffer as well.
+    if (reading) {
+      std::setvbuf(file_, nullptr, _IONBF, 0);
+    } else {
+      buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_SIZE);
+      std::setvbuf(file_, buffer_.get(), _IOFBF, STREAM_BUFFER_SIZE);
+    }
 
     if (mode_ != OpenMode::Write) {
       if (std::fseek(file_, 0, SEEK_END) != 0) fail("cannot position in the file", errno);
@@ -119,9 +162,7 @@ void TextFile::prepare_write() {
   read_length_ = 0;  // the file changes: what was read ahead is stale
   if (pos_ < size_) {
     // A sequential write makes its line the last one of the file.
-    std::error_code ec;
-    fs::resize_file(path_, static_cast<std::uintmax_t>(pos_), ec);
-    if (ec) fail("cannot cut the file", ec.value());
+    if (::truncate(path_.c_str(), static_cast<off_t>(pos_)) != 0) fail("cannot cut the file", errno);
     size_ = pos_;
     unterminated_end_ = false;  // positions are line starts
   }
@@ -263,9 +304,8 @@ void TextFile::close_and_delete() {
     file_ = nullptr;
     writing_ = false;
   }
-  std::error_code ec;
-  fs::remove(path_, ec);
-  if (ec) fail("cannot delete the file", ec.value());
+  errno = 0;
+  if (std::remove(path_.c_str()) != 0 && errno != ENOENT) fail("cannot delete the file", errno);
 }
 
 // ---- unit numbers ----------------------------------------------------------

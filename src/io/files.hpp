@@ -112,7 +112,7 @@ class TextFile final : public LineInput, public LineOutput {
   std::string path_;
   OpenMode mode_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> buffer_;       // the stream's buffer
+  std::unique_ptr<char[]> buffer_;       // the stream's buffer (a file written)
   std::unique_ptr<char[]> read_buffer_;  // lines are read from here
   long read_offset_ = 0;  // file offset of read_buffer_[0]
   long read_length_ = 0;  // valid bytes in read_buffer_

@@ -61,8 +61,9 @@ struct Entries {
 
 // The private data of the family, created once at start-up: the fifteen work
 // arrays (layer, segment[, group]), dimensionless multipliers and g/m^3 sums,
-// and the entry table. Only the kinetics entries read or write them; an
-// element keeps its last value between calls.
+// empty in a run without constituents, and the entry table. Only the
+// kinetics entries read or write them; an element keeps its last value
+// between calls.
 struct KineticsFamily final : FamilyData {
   // Temperature multipliers of the rates, 0 to 1 (rising limbs).
   Array<real, 2> OM_TEMPERATURE_MULTIPLIER;        // organic-matter decay

@@ -1,8 +1,11 @@
 // The start-up of the kinetics family: its fifteen work arrays, sized once
 // from the dimensions (an extent below 0 counts as 0) in the order of the
 // family and cleared to 0, and the table of its entries, one per constituent
-// number of the axis. Reads the dimensions and the constituent axis; writes
-// only the family data of the run.
+// number of the axis. Only the entries read the arrays, and they run only in
+// a run that computes constituents: the program sizes them once the control
+// file has said so, and leaves them empty in a run without. Reads the
+// dimensions, the constituent axis and CONSTITUENTS_ON; writes only the
+// family data of the run.
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -49,10 +52,14 @@ KineticsFamily& family(Run& run) {
 
 }  // namespace kinetics
 
-void allocate_kinetics_arrays(Run& run) {
+namespace {
+
+// The family with its entry table; its work arrays sized when `work_arrays`,
+// left empty otherwise.
+void create_kinetics_family(Run& run, bool work_arrays) {
   const ModelState& s = run.state;
   auto k = std::make_unique<kinetics::KineticsFamily>();
-  const Index nl = s.LAYER_COUNT;
+  const Index nl = work_arrays ? s.LAYER_COUNT : 0;
   const Index ns = s.SEGMENT_COUNT;
   k->OM_TEMPERATURE_MULTIPLIER.resize(nl, ns);
   k->SEDIMENT_TEMPERATURE_MULTIPLIER.resize(nl, ns);
@@ -83,5 +90,11 @@ void allocate_kinetics_arrays(Run& run) {
 
   run.kinetics = std::move(k);
 }
+
+}  // namespace
+
+void allocate_kinetics_arrays(Run& run) { create_kinetics_family(run, true); }
+
+void allocate_switched_kinetics_arrays(Run& run) { create_kinetics_family(run, run.state.CONSTITUENTS_ON); }
 
 }  // namespace kv

@@ -20,15 +20,19 @@
 
 namespace kv {
 
-void state_allocation(Run& run) {
+void state_and_family_allocation(Run& run) {
   run.state.allocate();
   allocate_transport_arrays(run);
-  allocate_kinetics_arrays(run);
   allocate_join_arrays(run);
   allocate_hydrodynamic_arrays(run);
   allocate_light_attenuations(run);
   allocate_pipe_solver(run);
   allocate_pipe_state(run);
+}
+
+void state_allocation(Run& run) {
+  state_and_family_allocation(run);
+  allocate_kinetics_arrays(run);
 }
 
 void zero_initialise_arrays(Run& run) { run.state.set_start_values(run.state.RESTART_IN); }
@@ -37,11 +41,12 @@ void start_up(Run& run) {
   ModelState& s = run.state;
   s.START_CPU_TIME = io::clock().cpu_seconds();
   KV_STAGE(control_dimension_cards, run);
-  KV_STAGE(state_allocation, run);
+  KV_STAGE(state_and_family_allocation, run);
   KV_STAGE(read_control_file, run);
   KV_STAGE(read_bathymetry_files, run);
   KV_STAGE(read_graph_file, run);
   KV_STAGE(derive_option_flags_from_switches, run);  // fixes RESTART_IN
+  KV_STAGE(allocate_switched_kinetics_arrays, run);
   if (s.RESTART_IN) KV_STAGE(read_restart_file, run);
   KV_STAGE(open_diagnostic_files, run);
   KV_STAGE(zero_initialise_arrays, run);

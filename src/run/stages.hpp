@@ -18,7 +18,10 @@ struct Run;
 void control_dimension_cards(Run& run);
 
 // Sizing: every state array from the dimensions with the named views bound,
-// then the private work arrays of the routine families, in this order.
+// then the private work arrays of the routine families, in this order;
+// state_allocation adds the kinetics family's in full (for a caller that sets
+// the switches itself), the program's start-up sizes them later.
+void state_and_family_allocation(Run& run);
 void state_allocation(Run& run);
 void allocate_transport_arrays(Run& run);
 void allocate_kinetics_arrays(Run& run);
@@ -36,6 +39,9 @@ void read_bathymetry_files(Run& run);
 void read_graph_file(Run& run);
 // Control input: flags from the switch texts; fixes RESTART_IN.
 void derive_option_flags_from_switches(Run& run);
+// Sizing: the kinetics family, its work arrays only when CONSTITUENTS_ON
+// (only the entries of a run with constituents read them).
+void allocate_switched_kinetics_arrays(Run& run);
 // Control input, continued run only: the restart file, checked against the
 // dimensions; its first twelve records go into the state at once.
 void read_restart_file(Run& run);

@@ -515,5 +515,44 @@ TEST(UnitRegistry, OneFileIsWrittenThroughOneUnitOnly) {
   EXPECT_EQ(read_file("met.npt"), "x\n");
 }
 
+// Two names of one file are one file, whether the file exists or is still to
+// be created: through a symbolic link to the file or to its directory, and
+// through "." and ".." parts (also past a directory that does not exist).
+TEST(UnitRegistry, NamesOfOneFileAreKnownAsOne) {
+  struct Case {
+    const char* first;   // opened for writing first
+    const char* second;  // then opened for appending
+    bool same;
+  };
+  const Case cases[] = {
+      {"sub/a.opt", "alias/a.opt", true},          // directory link, file created by the first
+      {"alias/a.opt", "sub/a.opt", true},          // the first name through the link, file missing before
+      {"sub/a.opt", "link.opt", true},             // link to the file itself
+      {"sub/a.opt", "./sub/./a.opt", true},        // "." parts
+      {"sub/a.opt", "none/../sub/a.opt", true},    // ".." past a missing directory
+      {"sub/a.opt", "sub/none/../a.opt", true},    // ".." inside
+      {"a.opt", "sub/../a.opt", true},
+      {"a.opt", "sub/a.opt", false},
+      {"sub/a.opt", "alias/none/../b.opt", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::WorkingDirectory here(dir.path());
+    std::filesystem::create_directory("sub");
+    std::filesystem::create_directory_symlink("sub", "alias");
+    std::filesystem::create_symlink("sub/a.opt", "link.opt");
+    UnitRegistry units;
+    units.open_output(50, c.first);
+    std::string refusal;
+    try {
+      units.open_append(51, c.second);
+    } catch (const FileLayerError& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, c.same ? std::string(c.second) + ": the file is already open on unit 50" : "")
+        << c.first << " " << c.second;
+  }
+}
+
 }  // namespace
 }  // namespace kv::io
