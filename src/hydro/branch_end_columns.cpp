@@ -92,9 +92,16 @@ void repeat_column(ModelState& s, integer from, integer to, integer kt, integer 
 // and solids.
 void densities(ModelState& s, integer i, integer kt, integer bottom) {
   const WaterDensity density(s);
-  for (integer k = kt; k <= bottom; ++k)
-    s.DENSITY(k, i) = density(s.TEMPERATURE(k, i), std::max(0.0, s.DISSOLVED_SOLIDS(k, i)),
-                              std::max(0.0, s.INORGANIC_SUSPENDED_SOLIDS(k, i)));
+  auto cells = [&] {
+    for (integer k = kt; k <= bottom; ++k)
+      s.DENSITY(k, i) = density(s.TEMPERATURE(k, i), std::max(0.0, s.DISSOLVED_SOLIDS(k, i)),
+                                std::max(0.0, s.INORGANIC_SUSPENDED_SOLIDS(k, i)));
+  };
+  // Apart for salt water, so that the loop of other water takes no call.
+  if (density.salt_water())
+    cells();
+  else
+    cells();
 }
 
 // The file inflow and the fed inflow, mixed by flow; no inflow leaves the

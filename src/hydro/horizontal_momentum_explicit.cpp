@@ -92,9 +92,13 @@ class Momentum {
 
     vst(kt, i) = tau * bs;
     if (!single) {
-      for (integer k = kt + 1; k <= std::max(kbf, kt + 1); ++k) {
-        vst(k, i) = tau * s_.WAVE_DECAY_FACTOR(k - 1, i) * b(k, i);
-        if (!s_.VISCOSITY_IMPLICIT(r_.jw)) {
+      // The wind's shear at every interface, then, with an explicit
+      // viscosity, the viscous shear added to it: the first loop has no
+      // branch and vectorises.
+      const integer last = std::max(kbf, kt + 1);
+      for (integer k = kt + 1; k <= last; ++k) vst(k, i) = tau * s_.WAVE_DECAY_FACTOR(k - 1, i) * b(k, i);
+      if (!s_.VISCOSITY_IMPLICIT(r_.jw)) {
+        for (integer k = kt + 1; k <= last; ++k) {
           const real d = k == kt + 1 ? 0.5 * (s_.SEGMENT_WORK_B(i) + s_.SEGMENT_WORK_B(i + 1))
                                      : s_.LAYER_CENTRE_SPACING(k - 1, r_.jw);
           vst(k, i) += 0.5 * (b(k - 1, i) + b(k, i)) * s_.VERTICAL_VISCOSITY(k - 1, i) * (U(k - 1, i) - U(k, i)) / d;
@@ -131,25 +135,37 @@ class Momentum {
     bft(kbf, i) += tau * s_.WAVE_DECAY_FACTOR(kbf, i) * 0.5 * (b(kbf - 1, i) + b(kbf, i));
   }
 
+  // The lengths of a face's two segments, the spacing of their centres (m)
+  // and the horizontal viscosity (m^2/s).
+  struct FaceLengths {
+    real here, next, centres, ax;
+  };
+
+  // Advection and diffusion of momentum at cell (k, i) of a face with the
+  // cross-sections ar_here, ar_next of its two cells.
+  void advection_and_diffusion_at(integer k, integer i, real ar_here, real ar_next, const FaceLengths& l) {
+    const real u = U(k, i);
+    const real up = U(k, i - 1);
+    const real down = U(k, i + 1);
+    const real ar = upwind(0.5 * (u + down));
+    const real al = upwind(0.5 * (u + up));
+    s_.HORIZONTAL_MOMENTUM_ADVECTION(k, i) =
+        0.5 *
+        (ar_next * (u + down) * (ar * u + (1.0 - ar) * down) - ar_here * (u + up) * (al * up + (1.0 - al) * u)) /
+        l.centres;
+    s_.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) =
+        l.ax * ((down - u) * ar_next / l.next - (u - up) * ar_here / l.here) / l.centres;
+  }
+
+  // The surface cell with its own cross-sections, then the cells below as
+  // one loop over the layers without branches, which vectorises.
   void advection_and_diffusion(integer i) {
     const integer kbf = s_.FACE_BOTTOM_LAYER(i);
-    const real centres = s_.SEGMENT_LENGTH_DERIVED_A(i);
-    const real ax = s_.HORIZONTAL_VISCOSITY(r_.jw);
-    for (integer k = kt_; k <= kbf; ++k) {
-      const real u = U(k, i);
-      const real up = U(k, i - 1);
-      const real down = U(k, i + 1);
-      const real ar_here = section(k, i);
-      const real ar_next = section(k, i + 1);
-      const real ar = upwind(0.5 * (u + down));
-      const real al = upwind(0.5 * (u + up));
-      s_.HORIZONTAL_MOMENTUM_ADVECTION(k, i) =
-          0.5 *
-          (ar_next * (u + down) * (ar * u + (1.0 - ar) * down) - ar_here * (u + up) * (al * up + (1.0 - al) * u)) /
-          centres;
-      s_.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) =
-          ax * ((down - u) * ar_next / s_.SEGMENT_LENGTH(i + 1) - (u - up) * ar_here / s_.SEGMENT_LENGTH(i)) / centres;
-    }
+    const FaceLengths l{s_.SEGMENT_LENGTH(i), s_.SEGMENT_LENGTH(i + 1), s_.SEGMENT_LENGTH_DERIVED_A(i),
+                        s_.HORIZONTAL_VISCOSITY(r_.jw)};
+    if (kt_ <= kbf) advection_and_diffusion_at(kt_, i, section(kt_, i), section(kt_, i + 1), l);
+    const auto& area = s_.CELL_AREA;
+    for (integer k = kt_ + 1; k <= kbf; ++k) advection_and_diffusion_at(k, i, area(k, i), area(k, i + 1), l);
     const auto& w = s_.VERTICAL_VELOCITY;
     const auto& b = s_.CELL_FACE_WIDTH;
     for (integer k = kt_; k <= s_.BOTTOM_LAYER(i) - 1; ++k) {

@@ -1,7 +1,8 @@
 // The private work arrays of the hydrodynamic routines, sized once at start-up
 // from the dimensions (an extent below 0 counts as 0): the Manning friction's
 // power of the hydraulic radius (m) of every cell, kept with the radius it was
-// taken of so that a cell whose radius has not changed reuses it.
+// taken of so that a cell whose radius has not changed reuses it; the eddy
+// viscosity's work over one face's interfaces.
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,11 @@ void allocate_hydrodynamic_arrays(Run& run) {
   // No radius yet: a not-a-number compares unequal to every radius.
   const real none = std::numeric_limits<real>::quiet_NaN();
   f->FRICTION_RADIUS_POWER.resize_to({s.LAYER_COUNT, s.SEGMENT_COUNT}, hydro::RadiusPower{none, 0.0});
+  hydro::EddyViscosityWork& eddy = f->EDDY_VISCOSITY_WORK;
+  eddy.INTERFACE_HEIGHTS.resize_to({s.LAYER_COUNT, 2});
+  eddy.UNREDUCED_VISCOSITY.resize_to({s.LAYER_COUNT});
+  eddy.RICHARDSON_NUMBER.resize_to({s.LAYER_COUNT});
+  eddy.RICHARDSON_DAMPING.resize_to({s.LAYER_COUNT});
   run.hydrodynamics = std::move(f);
 }
 

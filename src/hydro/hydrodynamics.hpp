@@ -20,11 +20,23 @@ struct RadiusPower {
   real power = 0.0;
 };
 
+// The eddy viscosity's work over one face's interfaces (layer): the heights
+// above the bed (m) of the interfaces of the face's two segments (layer,
+// column 1 or 2), and each interface's unreduced viscosity (m^2/s),
+// Richardson number and damping factor.
+struct EddyViscosityWork {
+  Array<real, 2> INTERFACE_HEIGHTS;
+  Array<real, 1> UNREDUCED_VISCOSITY;
+  Array<real, 1> RICHARDSON_NUMBER;
+  Array<real, 1> RICHARDSON_DAMPING;
+};
+
 // The private work arrays of the hydrodynamic routines, created once at start-up.
 struct HydroFamily final : FamilyData {
   // Per cell (layer, segment) below the surface: the last radius the
   // friction took a power of, and that power.
   Array<RadiusPower, 2> FRICTION_RADIUS_POWER;
+  EddyViscosityWork EDDY_VISCOSITY_WORK;
 };
 
 // The family data of the run; a std::logic_error when the start-up sizing has

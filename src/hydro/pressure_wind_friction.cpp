@@ -158,11 +158,16 @@ void joined_branches(Run& run, const BranchRange& r, integer i) {
 void inflow_shear(ModelState& s, const BranchRange& r, integer i) {
   const real factor = kInflowShearFactor * s.INTERFACIAL_FRICTION_FACTOR(r.jw);
   const real length = s.SEGMENT_LENGTH(i);
-  for (integer k = r.kt; k <= s.FACE_BOTTOM_LAYER(i); ++k) {
-    const real h = k == r.kt ? s.SURFACE_CELL_WORK_A(i) : s.LAYER_HEIGHT(k, r.jw);
+  const integer fbl = s.FACE_BOTTOM_LAYER(i);
+  auto cell = [&](integer k, real h) {
     const real speed = s.CELL_INFLOW(k, i) / (length * h);
     s.INFLOW_SHEAR_STRESS(k, i) = factor * s.DENSITY(k, i) * speed * speed;
-  }
+  };
+  // The surface cell by its own thickness, the cells below by their layer
+  // heights in a loop without a branch, which vectorises.
+  if (r.kt <= fbl) cell(r.kt, s.SURFACE_CELL_WORK_A(i));
+  const integer jw = r.jw;
+  for (integer k = r.kt + 1; k <= fbl; ++k) cell(k, s.LAYER_HEIGHT(k, jw));
 }
 
 }  // namespace

@@ -83,12 +83,19 @@ class Velocities {
                          adx(kt, i) - hpg(kt, i) + grv(kt, i);
     Uref(kt, i) = (s_.SEGMENT_WORK_G(i) * U(kt, i) + surface * dlt_) / s_.SEGMENT_WORK_F(i);
     if (barrier(kt, i)) Uref(kt, i) = 0.0;
-    for (integer k = kt + 1; k <= s_.FACE_BOTTOM_LAYER(i); ++k) {
+    // The cells below in a loop without a branch, which vectorises (the step
+    // and the waterbody as locals), then a barrier's cells set to 0.
+    const integer kbf = s_.FACE_BOTTOM_LAYER(i);
+    const real dlt = dlt_;
+    const integer jw = r_.jw;
+    auto& u = s_.HORIZONTAL_VELOCITY;
+    for (integer k = kt + 1; k <= kbf; ++k) {
       const real impulse = vst(k, i) - bft(k, i) - adz(k, i) + adz(k - 1, i) - adx(k, i) + dfx(k, i) - hpg(k, i) +
-                           grv(k, i) + cim(k, i) / s_.LAYER_HEIGHT(k, r_.jw);
-      Uref(k, i) = dlt_ / s_.CELL_FACE_AREA(k, i) * impulse + U(k, i);
-      if (barrier(k, i)) Uref(k, i) = 0.0;
+                           grv(k, i) + cim(k, i) / s_.LAYER_HEIGHT(k, jw);
+      u(k, i) = dlt / s_.CELL_FACE_AREA(k, i) * impulse + u(k, i);
     }
+    for (integer k = kt + 1; k <= kbf; ++k)
+      if (barrier(k, i)) u(k, i) = 0.0;
   }
 
   // Two columns' rows side by side: the sweeps of independent columns are
@@ -146,6 +153,9 @@ class Velocities {
   // The rows of face i's system.
   void viscosity_rows(integer i) {
     const integer kt = kt_;
+    // The step as a local: a member could be changed by the rows' stores as
+    // far as the compiler knows, which keeps the rows' loop from vectorising.
+    const real dlt = dlt_;
     const integer kb = s_.BOTTOM_LAYER(i);
     const auto& b = s_.CELL_FACE_WIDTH;
     const auto& nu = s_.VERTICAL_VISCOSITY;
@@ -159,23 +169,23 @@ class Velocities {
     auto a = [&](integer k) { return s_.CELL_FACE_AREA(k, i); };
 
     lower(kt, i) = 0.0;
-    upper(kt, i) = -(dlt_ / s_.SEGMENT_WORK_F(i) * (t + b(kt + 1, i)) * nu(kt, i) / spacing);
+    upper(kt, i) = -(dlt / s_.SEGMENT_WORK_F(i) * (t + b(kt + 1, i)) * nu(kt, i) / spacing);
     // The rows below the surface: the first one's upper interface is the
     // surface cell's, the bottom row has no lower neighbour; the rows between
     // form one loop without branches.
     if (kb >= kt + 2) {
       const integer k = kt + 1;
-      lower(k, i) = -((t + b(kt + 1, i)) * dlt_ / a(k) * nu(kt, i) / spacing);
-      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+      lower(k, i) = -((t + b(kt + 1, i)) * dlt / a(k) * nu(kt, i) / spacing);
+      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt / a(k) * nu(k, i) / d(k));
     }
     for (integer k = kt + 2; k <= kb - 1; ++k) {
-      lower(k, i) = -((b(k - 1, i) + b(k, i)) * dlt_ / a(k) * nu(k - 1, i) / d(k - 1));
-      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt_ / a(k) * nu(k, i) / d(k));
+      lower(k, i) = -((b(k - 1, i) + b(k, i)) * dlt / a(k) * nu(k - 1, i) / d(k - 1));
+      upper(k, i) = -((b(k, i) + b(k + 1, i)) * dlt / a(k) * nu(k, i) / d(k));
     }
     if (kb >= kt + 1) {
       upper(kb, i) = 0.0;
-      lower(kb, i) = kb >= kt + 2 ? -(dlt_ / a(kb) * (b(kb - 1, i) + b(kb, i)) * nu(kb - 1, i) / d(kb - 1))
-                                  : -(dlt_ / a(kb) * (b(kt, i) + b(kt + 1, i)) * nu(kt, i) / spacing);
+      lower(kb, i) = kb >= kt + 2 ? -(dlt / a(kb) * (b(kb - 1, i) + b(kb, i)) * nu(kb - 1, i) / d(kb - 1))
+                                  : -(dlt / a(kb) * (b(kt, i) + b(kt + 1, i)) * nu(kt, i) / spacing);
     }
     for (integer k = kt; k <= kb; ++k) {
       diagonal(k) = 1.0 - (lower(k, i) + upper(k, i));
@@ -280,7 +290,12 @@ class Velocities {
     s_.FACE_FLOW_UNCORRECTED(i) = flow;
     const real q = s_.Q(i);
     const real increment = any_open ? (q - flow) / open : 0.0;
-    for (integer k = kt_; k <= kbf; ++k) Uref(k, i) = barrier(k, i) ? 0.0 : U(k, i) + increment;
+    // Every cell corrected in a loop without a branch, which vectorises,
+    // then a barrier's cells set to 0.
+    auto& u = s_.HORIZONTAL_VELOCITY;
+    for (integer k = kt_; k <= kbf; ++k) u(k, i) = u(k, i) + increment;
+    for (integer k = kt_; k <= kbf; ++k)
+      if (barrier(k, i)) u(k, i) = 0.0;
   }
 
   void flow_correction() {

@@ -16,6 +16,9 @@
 // viscosity). Then: zero viscosity at internal barriers, the downstream
 // boundary column's diffusivity, a vertical smoothing, the copy capped at
 // 1e-4 m^2/s, and 1000 m^2/s where the column is unstably stratified.
+// A face's interfaces are taken in passes (unreduced viscosity, Richardson
+// number, damping, results) over the hydrodynamic work arrays, and the depth
+// and interface heights of a face's downstream segment serve the next face.
 //
 // Reads HORIZONTAL_VELOCITY (m/s), DENSITY (kg/m^3), T2 (deg C), Z and the
 // layer geometry (m), BRANCH_SLOPE, WIND_STRESS_ACROSS, WAVE_DECAY_FACTOR,
@@ -27,6 +30,7 @@
 #include <cmath>
 
 #include "hydro/branch_range.hpp"
+#include "hydro/hydrodynamics.hpp"
 #include "run/run.hpp"
 #include "run/stages.hpp"
 #include "state/constants.hpp"
@@ -64,13 +68,15 @@ struct Face {
   integer fbl = 0;    // bottom layer of the face
   real depth = 0.0;   // mean water depth of the two segments, DM
   real ustar = 0.0;   // friction velocity (parabolic and wall-unit)
+  integer here = 1;   // column of the work's heights that holds segment i's
 };
 
 class EddyViscosity {
  public:
-  EddyViscosity(ModelState& s, const BranchRange& r)
+  EddyViscosity(ModelState& s, const BranchRange& r, const EddyViscosityWork& work)
       : s_(s),
         r_(r),
+        work_(work),
         c_(s.BRANCH_COS_ANGLE(r.jb)),
         level_(c_ == 1.0),
         azmax_(s.VERTICAL_VISCOSITY_COEFFICIENT(r.jw)),
@@ -102,12 +108,17 @@ class EddyViscosity {
     const integer kb = s_.BOTTOM_LAYER(i);
     return along_normal((H(kb) - s_.Z(i)) * c_ + s_.LAYER_ELEVATION(r_.kt, i) - s_.LAYER_ELEVATION(kb, i));
   }
-  // Height above the bed of the interface below layer k of segment i (the
-  // top of layer k below the surface interface), m.
-  real height(integer k, integer i) const {
-    if (k == r_.kt) return depth(i) - s_.SURFACE_CELL_WORK_A(i);
+  // The heights above the bed of segment i's interfaces kt..last (height(k,
+  // i)) into column `into` of the work's heights, from those it holds below
+  // `from` on.
+  void fill_heights(integer into, integer i, real segment_depth, integer from, integer last) const {
+    const ArrayRef<real, 2>& z = work_.INTERFACE_HEIGHTS;
+    if (from == r_.kt) z(r_.kt, into) = segment_depth - s_.SURFACE_CELL_WORK_A(i);
     const integer kb = s_.BOTTOM_LAYER(i);
-    return H(kb) + along_normal(s_.LAYER_ELEVATION(k, i) - s_.LAYER_ELEVATION(kb, i));
+    const real bed = H(kb);
+    const real bed_elevation = s_.LAYER_ELEVATION(kb, i);
+    for (integer k = std::max(from, r_.kt + 1); k <= last; ++k)
+      z(k, into) = bed + along_normal(s_.LAYER_ELEVATION(k, i) - bed_elevation);
   }
 
   template <VerticalViscosity option>
@@ -116,17 +127,42 @@ class EddyViscosity {
       if (!s_.SEGMENT_SKIP_FLAG(i)) face<option>(i);
   }
 
+  // A face's segment i + 1 is the next face's segment i: its depth and the
+  // heights of its interfaces, as far down as this face needed them, are
+  // kept for the next face rather than formed again.
   template <VerticalViscosity option>
   void face(integer i) {
     Face f;
     f.i = i;
     f.fbl = s_.FACE_BOTTOM_LAYER(i);
-    f.depth = 0.5 * (depth(i) + depth(i + 1));
+    const integer last = std::max(r_.kt, f.fbl - 1);
+    const bool kept = kept_segment_ == i;
+    const integer here = kept ? kept_column_ : 1;
+    const integer next = 3 - here;
+    const real depth_here = kept ? kept_depth_ : depth(i);
+    fill_heights(here, i, depth_here, kept ? kept_last_ + 1 : r_.kt, last);
+    const real depth_next = depth(i + 1);
+    fill_heights(next, i + 1, depth_next, r_.kt, last);
+    kept_segment_ = i + 1;
+    kept_column_ = next;
+    kept_depth_ = depth_next;
+    kept_last_ = last;
+    f.depth = 0.5 * (depth_here + depth_next);
+    f.here = here;
     shear(f);
     f.ustar = friction_velocity(f);
-    // The surface interface, then the lower ones down to the face's bottom.
-    const integer last = std::max(r_.kt, f.fbl - 1);
-    for (integer k = r_.kt; k <= last; ++k) interface<option>(f, k);
+    // The surface interface, then the lower ones down to the face's bottom:
+    // first every interface's unreduced viscosity and Richardson number, then
+    // their damping (which takes the exponential), then the results.
+    const ArrayRef<real, 1>& az0 = work_.UNREDUCED_VISCOSITY;
+    const ArrayRef<real, 1>& ri = work_.RICHARDSON_NUMBER;
+    const ArrayRef<real, 1>& damping = work_.RICHARDSON_DAMPING;
+    az0(r_.kt) = unreduced<option>(f, r_.kt);
+    ri(r_.kt) = richardson(f, r_.kt, s_.SEGMENT_WORK_B(i));
+    for (integer k = r_.kt + 1; k <= last; ++k) az0(k) = unreduced<option>(f, k);
+    for (integer k = r_.kt + 1; k <= last; ++k) ri(k) = richardson(f, k, s_.LAYER_CENTRE_SPACING(k, r_.jw));
+    for (integer k = r_.kt; k <= last; ++k) damping(k) = richardson_damping(ri(k), az0(k));
+    for (integer k = r_.kt; k <= last; ++k) results<option>(f, k, az0(k), damping(k));
     if (f.fbl <= r_.kt + 1 && f.fbl < s_.BOTTOM_LAYER(i)) {
       s_.VERTICAL_VISCOSITY(f.fbl, i) = kViscosityFloor;
       s_.TRANSPORT_VERTICAL_DIFFUSIVITY(f.fbl, i) = kDiffusivityFloor;
@@ -165,7 +201,8 @@ class EddyViscosity {
   real unreduced(const Face& f, integer k) const {
     const integer i = f.i;
     const bool surface = k == r_.kt;
-    const real zbar = 0.5 * (height(k, i) + height(k, i + 1));
+    const ArrayRef<real, 2>& z = work_.INTERFACE_HEIGHTS;
+    const real zbar = 0.5 * (z(k, f.here) + z(k, 3 - f.here));
     const real q = 1.0 - zbar / f.depth;
     const real shear2 = s_.VERTICAL_SHEAR_SQUARED(k, i);
     auto mixing_length = [&] { return f.depth * (0.14 - 0.08 * q * q - 0.06 * q * q * q * q); };
@@ -227,17 +264,20 @@ class EddyViscosity {
     return damping;
   }
 
-  // Damping by the stratification and the results at one interface.
-  template <VerticalViscosity option>
-  void interface(const Face& f, integer k) {
+  // Richardson number at the interface below layer k of the face, h the
+  // spacing of the centres above and below it (m).
+  real richardson(const Face& f, integer k, real h) const {
     const integer i = f.i;
-    const bool surface = k == r_.kt;
-    const real az0 = unreduced<option>(f, k);
     const auto& rho = s_.DENSITY;
     const real drho = (rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1));
-    const real h = surface ? s_.SEGMENT_WORK_B(i) : s_.LAYER_CENTRE_SPACING(k, r_.jw);
-    const real ri = GRAVITY * (drho / (2.0 * h)) / (kReferenceDensity * s_.VERTICAL_SHEAR_SQUARED(k, i) + DIVISION_GUARD);
-    const real damping = richardson_damping(ri, az0);
+    return GRAVITY * (drho / (2.0 * h)) / (kReferenceDensity * s_.VERTICAL_SHEAR_SQUARED(k, i) + DIVISION_GUARD);
+  }
+
+  // The results at one interface from its unreduced viscosity and damping.
+  template <VerticalViscosity option>
+  void results(const Face& f, integer k, real az0, real damping) {
+    const integer i = f.i;
+    const bool surface = k == r_.kt;
     const real vv = std::max(kViscosityFloor, (az0 - kViscosityFloor) * damping + kViscosityFloor);
     s_.VERTICAL_VISCOSITY(k, i) = vv;
     const bool damped_base = surface && (option == VerticalViscosity::Nikuradse ||
@@ -287,12 +327,19 @@ class EddyViscosity {
 
   ModelState& s_;
   const BranchRange& r_;
+  const EddyViscosityWork& work_;
   const real c_;
   const bool level_;
   const real azmax_;
   const VerticalViscosity option_;
   real limit_damping_ = 0.0;
   bool limit_damping_known_ = false;
+  // The segment whose depth and interface heights (kt..kept_last_, in
+  // column kept_column_ of the work's heights) the last face kept; none yet.
+  integer kept_segment_ = -1;
+  integer kept_column_ = 1;
+  integer kept_last_ = 0;
+  real kept_depth_ = 0.0;
 };
 
 }  // namespace
@@ -304,7 +351,7 @@ namespace kv {
 void vertical_eddy_viscosity(Run& run) {
   ModelState& s = run.state;
   const hydro::BranchRange r = hydro::current_branch(s);
-  hydro::EddyViscosity(s, r).run();
+  hydro::EddyViscosity(s, r, hydro::hydro_family(run).EDDY_VISCOSITY_WORK).run();
 }
 
 }  // namespace kv

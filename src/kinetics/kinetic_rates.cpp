@@ -135,7 +135,8 @@ void phosphate_partition(ModelState& s, Index jw, Index kt, Index i) {
 
 // Step 4 for algal group ja over the columns first .. last. The group's
 // coefficients and views are taken once, not looked up again in every cell.
-void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Index ja, Index first, Index last) {
+void algae_group(ModelState& s, const KineticsFamily& f, const LightAttenuations& kept, Index jw, Index kt, Index ja,
+                 Index first, Index last) {
   const bool extinction_from_file = s.LIGHT_EXTINCTION_FILE_ON(jw);
   const real surface_light = (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * s.SRON(jw);
   const real saturating_light = s.ALGAE_SATURATING_LIGHT(ja);
@@ -169,7 +170,7 @@ void algae_group(ModelState& s, const KineticsFamily& f, Index jw, Index kt, Ind
   const ArrayRef<real, 2> settling_of = s.ALGAL_CELL_SETTLING_RATE.plane(ja);
   for (Index i = first; i <= last; ++i) {
     const Index kb = s.BOTTOM_LAYER(i);
-    ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light);  // at the top of the cell
+    ColumnLight light_level(surface_light * s.SHADE(i) / saturating_light, kept.column(i));  // at the top of the cell
     // The column's light limits first, down the column: the cells' other
     // terms then take no exponential, so their values stay in registers.
     for (Index k = kt; k <= kb; ++k) {
@@ -232,7 +233,8 @@ void kinetic_rates(Run& run) {
     sediment_oxygen_demand(s, f, kt, i);
     phosphate_partition(s, jw, kt, i);
   }
-  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja) algae_group(s, f, jw, kt, ja, first, last);
+  const LightAttenuations& kept = light_attenuations(run);
+  for (Index ja = 1; ja <= s.ALGAL_GROUP_COUNT; ++ja) algae_group(s, f, kept, jw, kt, ja, first, last);
   leave_segment_counter(s);
 }
 

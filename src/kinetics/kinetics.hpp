@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "properties/light_attenuation.hpp"
 #include "run/run.hpp"
 #include "state/constants.hpp"
 
@@ -119,12 +120,16 @@ inline real steele_light_limit(real l_top, real exp_top, real exp_bottom, real g
 
 // The light relative to saturation at a cell's top and exp(-light), which
 // the cell's limit and the next cell's take: carried down the column so that
-// each cell forms one new exponential of the light.
+// each cell forms one new exponential of the light. With kept attenuations,
+// a cell's attenuation is taken from them where the heat's radiation formed
+// it with the very same exponent.
 struct ColumnLight {
   real level;
   real exp_level;
+  ColumnAttenuations kept;
   // exp(-0) is 1: no light at the surface (night) forms no exponential.
-  explicit ColumnLight(real l) : level(l), exp_level(l == 0.0 ? 1.0 : std::exp(-l)) {}
+  explicit ColumnLight(real l, ColumnAttenuations a = ColumnAttenuations())
+      : level(l), exp_level(l == 0.0 ? 1.0 : std::exp(-l)), kept(a) {}
 };
 
 // Sets (layer, segment) arrays to 0 over every layer of the segments of the
@@ -152,7 +157,7 @@ inline real cell_light_limit(const ModelState& s, Index kt, Index k, Index i, re
   // to 1 is that very zero, so the light and its exponential stand as they
   // are without forming either exponential.
   if (!(top == 0.0 && exponent <= 0.0)) {
-    l.level = top * std::exp(exponent);
+    l.level = top * (l.kept ? l.kept(k, exponent) : std::exp(exponent));
     // A light that did not fall (no extinction) keeps its exponential.
     l.exp_level = l.level == top ? exp_top : std::exp(-l.level);
   }

@@ -19,6 +19,9 @@ class WaterDensity {
         fresh_(s.FRESH_WATER(s.WATERBODY_INDEX)),
         salt_(s.SALT_WATER(s.WATERBODY_INDEX)) {}
 
+  // Whether the waterbody's water is salt water, whose terms take a call.
+  bool salt_water() const { return salt_; }
+
   double operator()(double t, double salinity, double suspended) const {
     // Pure water (standard mean ocean water), without its 999 kg/m^3: the
     // small terms are summed first and 999 is added last, which keeps the low

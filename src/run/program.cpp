@@ -25,6 +25,7 @@ void state_and_family_allocation(Run& run) {
   allocate_transport_arrays(run);
   allocate_join_arrays(run);
   allocate_hydrodynamic_arrays(run);
+  allocate_light_attenuations(run);
   allocate_pipe_solver(run);
   allocate_pipe_state(run);
 }

@@ -29,6 +29,9 @@ struct Run {
   const char* stage = "start-up";
   std::unique_ptr<FamilyData> joins;
   std::unique_ptr<FamilyData> hydrodynamics;
+  // The light's attenuation over each cell, kept for the stages that form
+  // the same one (the penetrating radiation, the algae's light).
+  std::unique_ptr<FamilyData> light_attenuations;
   // A continued run: the restart file's values held from its reading until
   // the end of the start-up restores them.
   std::unique_ptr<FamilyData> restart_values;

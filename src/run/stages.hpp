@@ -27,6 +27,7 @@ void allocate_transport_arrays(Run& run);
 void allocate_kinetics_arrays(Run& run);
 void allocate_join_arrays(Run& run);
 void allocate_hydrodynamic_arrays(Run& run);
+void allocate_light_attenuations(Run& run);
 void allocate_pipe_solver(Run& run);
 void allocate_pipe_state(Run& run);
 

@@ -23,13 +23,19 @@ constexpr real kInternalWaveFactor = 0.0005;
 // A step repeated for a negative surface layer is this fraction of the last.
 constexpr real kNegativeThicknessStepFraction = 0.1;
 
+// The cells below a segment's surface cell are taken in blocks of this many:
+// a block's stable steps are formed in one loop, which vectorises, and then
+// compared with the smallest in the cells' order.
+constexpr integer kCellBlock = 8;
+
 // The stable step of every cell of the current branch; keeps the smallest in
-// DLT_LIMIT with its cell, and counts the limiting cell when asked to.
+// DLT_LIMIT with its cell, and counts the limiting cell when asked to. The
+// vertical viscosity limits the step when `viscosity_limit`.
+template <bool viscosity_limit>
 void stable_step_pass(ModelState& s, integer jw, integer jb) {
   const integer kt = s.KT(jw);
   const real fraction = s.STEP_DLT_FRACTION;
   const bool diffusion_limits = s.TIMESTEP_SWITCH_A(jw);
-  const bool viscosity_limit = diffusion_limits && !s.VISCOSITY_IMPLICIT(jw);
   const bool internal_wave = s.TIMESTEP_SWITCH_B(jw);
   const real horizontal = std::max(s.HORIZONTAL_VISCOSITY(jw), s.HORIZONTAL_DIFFUSIVITY(jw));
   const auto& u = s.HORIZONTAL_VELOCITY;
@@ -54,9 +60,11 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
     s.INTERNAL_WAVE_TERM = wave;
     s.DIFFUSION_STEP_TERM = diffusion;
 
-    auto cell = [&](integer k, real flow_speed, real thickness) {
+    auto stable_step = [&](integer k, real flow_speed, real thickness) {
       const real vertical = viscosity_limit ? 2.0 * s.VERTICAL_VISCOSITY(k, i) / (thickness * thickness) : 0.0;
-      const real stable = 1.0 / ((flow_speed + wave) / length + diffusion + vertical + DIVISION_GUARD);
+      return 1.0 / ((flow_speed + wave) / length + diffusion + vertical + DIVISION_GUARD);
+    };
+    auto compare = [&](integer k, real stable) {
       if (stable < limit) {
         limit = stable;
         s.KLOC = k;
@@ -67,22 +75,29 @@ void stable_step_pass(ModelState& s, integer jw, integer jb) {
         }
       }
     };
-    cell(kt,
-         0.5 *
-             (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / dlt +
-              length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) + std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) +
-              std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
-             s.SEGMENT_WORK_D(i),
-         s.SURFACE_LAYER_THICKNESS(i));
-    for (integer k = kt + 1; k <= kb; ++k)
-      cell(k,
-           0.5 *
-               (std::fabs(q(k, i)) + std::fabs(u(k, i)) * s.CELL_FACE_AREA(k, i) +
-                std::fabs(u(k, i - 1)) * s.CELL_FACE_AREA(k, i - 1) +
-                length * (std::fabs(w(k, i)) * s.CELL_BOTTOM_WIDTH(k, i) +
-                          std::fabs(w(k - 1, i)) * s.CELL_BOTTOM_WIDTH(k - 1, i))) /
-               s.CELL_AREA(k, i),
-           s.LAYER_HEIGHT(k, jw));
+    const real surface_speed =
+        0.5 *
+        (std::fabs(q(kt, i)) + length * std::fabs(s.SURFACE_CELL_WORK_B(i) - s.SEGMENT_WORK_D(i)) / dlt +
+         length * std::fabs(w(kt, i)) * s.CELL_BOTTOM_WIDTH(kt, i) + std::fabs(u(kt, i)) * s.SEGMENT_WORK_F(i) +
+         std::fabs(u(kt, i - 1)) * s.SEGMENT_WORK_F(i - 1)) /
+        s.SEGMENT_WORK_D(i);
+    compare(kt, stable_step(kt, surface_speed, s.SURFACE_LAYER_THICKNESS(i)));
+    for (integer first = kt + 1; first <= kb; first += kCellBlock) {
+      const integer count = std::min(kCellBlock, kb - first + 1);
+      real stable[kCellBlock];
+      for (integer n = 0; n < count; ++n) {
+        const integer k = first + n;
+        stable[n] = stable_step(k,
+                                0.5 *
+                                    (std::fabs(q(k, i)) + std::fabs(u(k, i)) * s.CELL_FACE_AREA(k, i) +
+                                     std::fabs(u(k, i - 1)) * s.CELL_FACE_AREA(k, i - 1) +
+                                     length * (std::fabs(w(k, i)) * s.CELL_BOTTOM_WIDTH(k, i) +
+                                               std::fabs(w(k - 1, i)) * s.CELL_BOTTOM_WIDTH(k - 1, i))) /
+                                    s.CELL_AREA(k, i),
+                                s.LAYER_HEIGHT(k, jw));
+      }
+      for (integer n = 0; n < count; ++n) compare(first + n, stable[n]);
+    }
   }
   s.DLT_LIMIT = limit;
 
@@ -202,7 +217,12 @@ bool timestep_control(Run& run) {
           return false;
         }
       }
-      stable_step_pass(s, jw, jb);
+      // The viscosity limits the step under the diffusion limits when it is
+      // not taken implicitly.
+      if (s.TIMESTEP_SWITCH_A(jw) && !s.VISCOSITY_IMPLICIT(jw))
+        stable_step_pass<true>(s, jw, jb);
+      else
+        stable_step_pass<false>(s, jw, jb);
     }
   }
 

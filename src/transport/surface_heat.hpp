@@ -16,7 +16,7 @@
 //   surface_radiation_of_waterbody(s);
 //   then per branch jb of jw (BRANCH_FIRST_SEGMENT = CUS(jb),
 //   BRANCH_LAST_SEGMENT = BR_DOWNSTREAM_SEGMENT(jb)):
-//     surface_heat_of_branch(s);
+//     surface_heat_of_branch(s, kept);
 //     ice_cover_of_branch(s);
 //     and then the branch's inflow and outflow heat terms.
 // A segment added by the moving surface whose DYNAMIC_SHADE is set gets
@@ -26,6 +26,8 @@
 #include "state/model_state.hpp"
 
 namespace kv {
+
+class LightAttenuations;
 
 // ---- Sun, radiation and surface fluxes -------------------------------------
 
@@ -74,7 +76,8 @@ void surface_radiation_of_waterbody(ModelState& s);
 // exchange (term by term or by the equilibrium temperature) and the short-wave
 // radiation penetrating the column and into the bed; in every segment the heat
 // exchanged with the bed. Books HEAT_SURFACE_EXCHANGE and HEAT_SURFACE_TERM_B.
-void surface_heat_of_branch(ModelState& s);
+// The radiation's attenuation over each cell is taken from and kept in kept.
+void surface_heat_of_branch(ModelState& s, const LightAttenuations& kept);
 
 // The ice of the current branch when the waterbody computes ice and its
 // surface exchange is on: the freezing flags, then each segment by the simple

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 
+#include "properties/light_attenuation.hpp"
 #include "properties/light_extinction.hpp"
 #include "state/constants.hpp"
 #include "transport/heat_source.hpp"
@@ -31,24 +32,31 @@ namespace {
 
 using balance::Heat;
 
-// The attenuations exp(exponent) down one column. A zero x (no radiation:
+// The attenuations exp(exponent) down a column. A zero x (no radiation:
 // night, full shade) times an attenuation of 0 to 1 is that very zero, sign
 // and all, so the exponential is formed only where it can give anything
-// else; and a layer with the exponent of the last one formed (the same
-// extinction and layer height) takes that one's exponential.
+// else; a layer with the exponent of the last one formed (the same
+// extinction and layer height) takes that one's exponential, and a cell with
+// the exponent kept for it the kept one. Every cell's exponential is kept for
+// the stages that attenuate by the same exponent later in the step.
 class ColumnAttenuation {
  public:
-  // x times the attenuation exp(exponent).
-  double operator()(double x, double exponent) {
+  explicit ColumnAttenuation(const ColumnAttenuations& kept) : kept_(kept) {}
+
+  // x times the attenuation exp(exponent) over layer k.
+  double operator()(double x, Index k, double exponent) {
     if (x == 0.0 && exponent <= 0.0) return x;
     if (exponent != exponent_) {
       exponent_ = exponent;
-      factor_ = std::exp(exponent);
+      factor_ = kept_(k, exponent);
+    } else {
+      kept_.keep(k, exponent, factor_);
     }
     return x * factor_;
   }
 
  private:
+  ColumnAttenuations kept_;
   // None formed yet: a not-a-number equals no exponent.
   double exponent_ = std::numeric_limits<double>::quiet_NaN();
   double factor_ = 0.0;
@@ -76,7 +84,7 @@ void open_water_exchange(ModelState& s, Index i) {
 // Short-wave radiation of the open-water segment i below the surface: it
 // leaves the surface cell, and each cell takes what it absorbs and what its
 // share of the bed returns.
-void penetrating_radiation(ModelState& s, Index i) {
+void penetrating_radiation(ModelState& s, const LightAttenuations& kept, Index i) {
   const Index jw = s.WATERBODY_INDEX;
   const Index kt = s.SURFACE_LAYER;
   const double bs = surface_width(s, i);
@@ -88,7 +96,7 @@ void penetrating_radiation(ModelState& s, Index i) {
   // leaves as 1 would: 1 stands in for it.
   const double sron = s.SRON(jw);
   const double exponent = -extinction(kt) * s.LAYER_BOTTOM_DEPTH(kt, i);
-  const double surface_attenuation = sron == 0.0 && exponent <= 0.0 ? 1.0 : std::exp(exponent);
+  const double surface_attenuation = sron == 0.0 && exponent <= 0.0 ? 1.0 : kept(kt, i, exponent);
   const double g = surface_attenuation * (1.0 - s.SURFACE_ABSORBED_SOLAR_FRACTION(jw)) * sron * s.SHADE(i) / RHO_CP *
                    bs * s.SEGMENT_LENGTH(i);
   ColumnHeatSources sources(s, Heat::SurfaceExchange);
@@ -98,11 +106,11 @@ void penetrating_radiation(ModelState& s, Index i) {
   sources.add(kt, i, returned);
 
   double entering = g * s.WIDTH(kt + 1, i) / bs;
-  ColumnAttenuation attenuated;
+  ColumnAttenuation attenuated(kept.column(i));
   for (Index k = kt + 1; k <= s.BOTTOM_LAYER(i); ++k) {
     const double b = s.WIDTH(k, i);
     const double b_below = s.WIDTH(k + 1, i);
-    const double passed = attenuated(entering, -extinction(k) * s.LAYER_HEIGHT(k, jw));
+    const double passed = attenuated(entering, k, -extinction(k) * s.LAYER_HEIGHT(k, jw));
     const double absorbed = entering - passed;
     const double from_bed = (1.0 - b_below / b) * passed * bed_fraction;
     sources.add(k, i, absorbed + from_bed);
@@ -142,14 +150,14 @@ void surface_radiation_of_waterbody(ModelState& s) {
   if (s.TERM_BY_TERM_HEAT(jw)) s.LONG_WAVE_RADIATION(jw) = long_wave_radiation(s.TAIR(jw), s.CLOUD(jw));
 }
 
-void surface_heat_of_branch(ModelState& s) {
+void surface_heat_of_branch(ModelState& s, const LightAttenuations& kept) {
   if (s.SURFACE_EXCHANGE_OFF(s.WATERBODY_INDEX)) return;
   for (Index i = s.BRANCH_FIRST_SEGMENT; i <= s.BRANCH_LAST_SEGMENT; ++i) {
     s.SEGMENT_INDEX = static_cast<integer>(i);
     if (s.DYNAMIC_SHADE(i)) shading(s);
     if (!s.ICE_COVERED(i)) {
       open_water_exchange(s, i);
-      penetrating_radiation(s, i);
+      penetrating_radiation(s, kept, i);
     }
     bed_heat_exchange(s, i);
   }

@@ -12,6 +12,7 @@
 // geometry, KT, CUS or DLT. Each stage sets the current position.
 #include "transport/temperature_step.hpp"
 
+#include "properties/light_attenuation.hpp"
 #include "run/stages.hpp"
 #include "transport/surface_heat.hpp"
 #include "transport/transport.hpp"
@@ -26,7 +27,7 @@ void surface_heat_and_ice(Run& run) {
     surface_radiation_of_waterbody(s);
     for (integer jb = s.WB_FIRST_BRANCH(jw); jb <= s.WB_LAST_BRANCH(jw); ++jb) {
       s.set_branch_position(jw, jb);
-      surface_heat_of_branch(s);
+      surface_heat_of_branch(s, light_attenuations(run));
       ice_cover_of_branch(s);
       inflow_outflow_heat_of_branch(run);
     }

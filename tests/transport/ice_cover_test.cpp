@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "properties/light_attenuation.hpp"
 #include "state/constants.hpp"
 #include "transport/heat_grid.hpp"
 #include "transport/surface_heat.hpp"
@@ -53,7 +54,7 @@ TEST(SimpleIce, ThicknessFollowsItsStepRecursionAndTheContinuousGrowthLaw) {
     s.TDEW(1) = -15.0;
     s.WIND_SPEED(1) = 3.0;
     s.SOLAR_FROM_FILE(1) = true;
-    kv::surface_heat_of_branch(s);  // the open water's ET and CSHE
+    kv::surface_heat_of_branch(s, kv::light_attenuations(*run));  // the open water's ET and CSHE
     const double et = s.ET(3), cshe = s.CSHE(3);
     ASSERT_LT(et, 0.0);
     double h = 0.0;
@@ -66,7 +67,7 @@ TEST(SimpleIce, ThicknessFollowsItsStepRecursionAndTheContinuousGrowthLaw) {
         ASSERT_EQ(s.ET(i), et);
         ASSERT_EQ(s.CSHE(i), cshe);
       }
-      kv::surface_heat_of_branch(s);  // the next step: only the bed for covered segments
+      kv::surface_heat_of_branch(s, kv::light_attenuations(*run));  // the next step: only the bed for covered segments
     }
     EXPECT_TRUE(s.ICE_COVERED(3));
     EXPECT_EQ(s.SEGMENT_WORK_O(3), 0.0);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "properties/light_attenuation.hpp"
 #include "state/constants.hpp"
 #include "transport/heat_grid.hpp"
 #include "transport/surface_heat.hpp"
@@ -81,7 +82,7 @@ TEST(SurfaceHeat, EquilibriumExchangeOfOpenWater) {
   auto run = sunny_grid(200.0);
   kv::ModelState& s = run->state;
   s.SURFACE_ABSORBED_SOLAR_FRACTION(1) = 1.0;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   for (int i = 2; i <= 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(s.ET(i), 21.441474825, 1e-8);
@@ -108,7 +109,7 @@ TEST(SurfaceHeat, TermByTermExchangeOfOpenWater) {
   s.LONG_WAVE_RADIATION(1) = 300.0;
   s.SURFACE_ABSORBED_SOLAR_FRACTION(1) = 1.0;
   for (int i = 2; i <= 4; ++i) s.SHADE(i) = 0.5;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   for (int i = 2; i <= 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(s.EVAPORATION_HEAT(i), 0.0);
@@ -132,7 +133,7 @@ TEST(SurfaceHeat, ShortWaveBelowTheSurfaceFollowsBeersLaw) {
   s.SURFACE_ABSORBED_SOLAR_FRACTION(1) = 0.4;
   for (int i = 1; i <= 5; ++i)
     for (int k = 3; k <= 5; ++k) s.WIDTH(k, i) = 20.0;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   const double i0 = 0.6 * 400.0 / kv::RHO_CP * 2000.0;  // below the surface, deg C m^3/s
   for (int i = 2; i <= 4; ++i) {
     SCOPED_TRACE(i);
@@ -157,7 +158,7 @@ TEST(SurfaceHeat, ShortWaveReturnedByTheBedStaysInTheColumn) {
     s.WATER_LIGHT_EXTINCTION(1) = 0.5;
     s.SURFACE_ABSORBED_SOLAR_FRACTION(1) = 0.4;
     s.SEDIMENT_SOLAR_HEAT_FRACTION(1) = returned;
-    kv::surface_heat_of_branch(s);
+    kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
     const double g = 0.6 * 400.0 / kv::RHO_CP * 2000.0 * std::exp(-0.5);  // leaves the surface cell
     // Water absorption: of g, 16/20 enters layer 3; 10/16 of what passes it
     // enters layer 4, 4/10 of what passes that enters layer 5.
@@ -182,7 +183,7 @@ TEST(SurfaceHeat, BedExchangeOverTheBedEachCellTouches) {
   for (int i = 2; i <= 4; ++i) s.ICE_COVERED(i) = true;
   s.BOTTOM_LAYER(4) = 2;
   s.SEGMENT_SKIP_FLAG(4) = true;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   const double per_metre = 7.0 / kv::RHO_CP * (4.0 - 10.0) * 100.0;
   const double lost_width[] = {20.0 - 16.0, 16.0 - 10.0, 10.0 - 4.0, 4.0};
   for (int i = 2; i <= 3; ++i)
@@ -204,14 +205,14 @@ TEST(SurfaceHeat, DynamicShadeIsComputedAndNothingHappensWithTheExchangeOff) {
   s.BOTTOM_HEAT_EXCHANGE_COEFFICIENT(1) = 7.0;
 
   s.SURFACE_EXCHANGE_OFF(1) = true;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   EXPECT_EQ(s.SHADE(3), -1.0);
   EXPECT_EQ(kvtest::total_source(s), 0.0);
   EXPECT_EQ(s.HEAT_SURFACE_EXCHANGE(1), 0.0);
   EXPECT_EQ(s.HEAT_SURFACE_TERM_B(1), 0.0);
 
   s.SURFACE_EXCHANGE_OFF(1) = false;
-  kv::surface_heat_of_branch(s);
+  kv::surface_heat_of_branch(s, kv::light_attenuations(*run));
   EXPECT_EQ(s.SHADE(3), 0.0);
   EXPECT_EQ(s.SHADE(2), 1.0);
   kvtest::expect_booked(s);
