@@ -18,15 +18,14 @@
 //    salinity and the barometric factor the kinetics dispatch set last.
 // Net primary production, total algae, chlorophyll a and total suspended
 // solids are zero in every inactive cell (each cell is cleared only where no
-// column writes it); the others keep older values there. Group sums run in
-// group order, a cell at a time. Writes those views of DERIVED_CONC (the
-// DOM and POM sums stay in registers: nothing reads them afterwards); walks
+// column writes it); the others keep older values there. Group sums run in group order, a cell at a time. Writes those
+// views of DERIVED_CONC and the family's two organic-matter work sums; walks
 // every waterbody, branch and segment and leaves the current position at the
 // last of them.
 #include <algorithm>
 
+#include "kinetics/kinetics.hpp"
 #include "properties/oxygen_saturation.hpp"
-#include "run/run.hpp"
 #include "run/stages.hpp"
 #include "state/constants.hpp"
 
@@ -50,7 +49,7 @@ struct OrganicSums {
 
 // Column i of waterbody jw, a cell at a time: each cell's group sums gather
 // in registers from 0, in group order, and are stored once.
-void derived_column(ModelState& s, Index jw, Index kt, Index i) {
+void derived_column(ModelState& s, kinetics::KineticsFamily& f, Index jw, Index kt, Index i) {
   const Index kb = s.BOTTOM_LAYER(i);
   const integer algal_groups = s.ALGAL_GROUP_COUNT;
   const integer cbod_groups = s.CBOD_GROUP_COUNT;
@@ -88,6 +87,8 @@ void derived_column(ModelState& s, Index jw, Index kt, Index i) {
     // The organic-matter shares join the group sums last.
     const real dom = s.LDOM(k, i) + s.RDOM(k, i);
     const real pom = s.LPOM(k, i) + s.RPOM(k, i);
+    f.DISSOLVED_ORGANIC_MATTER_WORK(k, i) = dom;
+    f.PARTICULATE_ORGANIC_MATTER_WORK(k, i) = pom;
     dissolved.carbon = dom * om_carbon + dissolved.carbon;
     particulate.carbon = pom * om_carbon + particulate.carbon;
     dissolved.phosphorus = dom * om_phosphorus + dissolved.phosphorus;
@@ -147,6 +148,7 @@ void clear_inactive_cells(ModelState& s) {
 
 void derived_constituents(Run& run) {
   ModelState& s = run.state;
+  kinetics::KineticsFamily& f = kinetics::family(run);
   clear_inactive_cells(s);
   for (integer jw = 1; jw <= s.WATERBODY_COUNT; ++jw) {
     s.WATERBODY_INDEX = jw;
@@ -156,7 +158,7 @@ void derived_constituents(Run& run) {
       s.BRANCH_INDEX = jb;
       for (Index i = s.CUS(jb); i <= s.BR_DOWNSTREAM_SEGMENT(jb); ++i) {
         s.SEGMENT_INDEX = static_cast<integer>(i);
-        derived_column(s, jw, kt, i);
+        derived_column(s, f, jw, kt, i);
       }
     }
   }

@@ -124,6 +124,8 @@ TEST(DerivedConstituents, SumsOfTheirPartsInEveryActiveCell) {
       EXPECT_NEAR(s.TOTAL_SUSPENDED_SOLIDS(k, i), 13.5, tol);
       EXPECT_NEAR(s.NET_PRIMARY_PRODUCTION(k, i), k == col.kt ? col.surface_npp : 11.232, 1e-10);
       EXPECT_NEAR(s.DO_PERCENT_SATURATION(k, i), col.do_percent, 1e-6);
+      EXPECT_NEAR(kv::kinetics::family(*run).DISSOLVED_ORGANIC_MATTER_WORK(k, i), 5.0, tol);
+      EXPECT_NEAR(kv::kinetics::family(*run).PARTICULATE_ORGANIC_MATTER_WORK(k, i), 1.5, tol);
     }
   }
   // Outside the active cells (above the surface, below the bottom, the
