@@ -97,7 +97,9 @@ void densities(ModelState& s, integer i, integer kt, integer bottom) {
       s.DENSITY(k, i) = density(s.TEMPERATURE(k, i), std::max(0.0, s.DISSOLVED_SOLIDS(k, i)),
                                 std::max(0.0, s.INORGANIC_SUSPENDED_SOLIDS(k, i)));
   };
-  // Apart for salt water, so that the loop of other water takes no call.
+  // The same loop in both branches on purpose: in each the compiler knows
+  // whether the water is salt, so the loop of other water takes no call and
+  // vectorises.
   if (density.salt_water())
     cells();
   else

@@ -18,10 +18,10 @@
 //    salinity and the barometric factor the kinetics dispatch set last.
 // Net primary production, total algae, chlorophyll a and total suspended
 // solids are zero in every inactive cell (each cell is cleared only where no
-// column writes it); the others keep older values there. Group sums run in group order, a cell at a time. Writes those
-// views of DERIVED_CONC and the family's two organic-matter work sums; walks
-// every waterbody, branch and segment and leaves the current position at the
-// last of them.
+// column writes it); the others keep older values there. Group sums run in
+// group order, a cell at a time. Writes those views of DERIVED_CONC and the
+// family's two organic-matter work sums; walks every waterbody, branch and
+// segment and leaves the current position at the last of them.
 #include <algorithm>
 
 #include "kinetics/kinetics.hpp"

@@ -130,7 +130,7 @@ class WaterProduct {
     constexpr real B = 5242.39;
     constexpr real E = 11.8261;
     anchor_tk_ = tk;
-    anchor_kw_ = std::exp(LN10 * (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * (std::log(tk) / LN10)));
+    anchor_kw_ = std::exp(LN10 * (35.3944 - B / tk - 0.00835 * tk - E * (std::log(tk) / LN10)));
     reach_ = 1.0e-3 * tk;
     const real inverse = 1.0 / tk;
     slope_[0] = LN10 * (B * inverse * inverse - 0.00835) - E * inverse;

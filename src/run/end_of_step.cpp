@@ -46,18 +46,6 @@ void connection_segments(ModelState& s) {
 // column; the columns this many segments ahead are asked into the cache while
 // a column is worked on, those to be written for writing.
 constexpr integer kColumnsAhead = 8;
-// The bytes of a cache line, the unit the cache is asked for.
-constexpr integer kLineBytes = 64;
-
-// Asks the cache for the lines of the n values from `first`, for reading or
-// for writing; reads and changes nothing.
-template <bool ForWriting>
-void ask_for_values(const real* first, integer n) {
-  const char* bytes = reinterpret_cast<const char*>(first);
-  const integer size = n * static_cast<integer>(sizeof(real));
-  for (integer b = 0; b < size; b += kLineBytes) __builtin_prefetch(bytes + b, ForWriting ? 1 : 0);
-  if (size > 0) __builtin_prefetch(bytes + size - 1, ForWriting ? 1 : 0);
-}
 
 // The new level becomes the old one along the branch and its boundary
 // segments; the fluxes through internal heads become the step's volumes.
@@ -100,11 +88,11 @@ void branch_update(ModelState& s, integer jw, integer jb) {
       if (cells <= 0) continue;
       if (const integer j = i + kColumnsAhead; j <= i2 + 1) {
         const integer ahead = s.BOTTOM_LAYER(j) - kt + 1;
-        ask_for_values<false>(&s.CONSTITUENT_CONC_NEW(kt, j, c), ahead);
-        if (masses) ask_for_values<false>(&s.CONSTITUENT_SS(kt, j, c), ahead);
-        ask_for_values<false>(&s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, j, c), ahead);
-        ask_for_values<true>(&s.CONSTITUENT_CONC_UNCLIPPED(kt, j, c), ahead);
-        ask_for_values<true>(&s.CONSTITUENT_CONC(kt, j, c), ahead);
+        prefetch_values(&s.CONSTITUENT_CONC_NEW(kt, j, c), ahead);
+        if (masses) prefetch_values(&s.CONSTITUENT_SS(kt, j, c), ahead);
+        prefetch_values(&s.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, j, c), ahead);
+        prefetch_values<true>(&s.CONSTITUENT_CONC_UNCLIPPED(kt, j, c), ahead);
+        prefetch_values<true>(&s.CONSTITUENT_CONC(kt, j, c), ahead);
       }
       if (masses && i >= i1 && i <= i2) sums.add_column(s, i, kt, s.BOTTOM_LAYER(i));
       // The column from its surface cell down.

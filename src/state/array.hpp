@@ -180,4 +180,16 @@ void copy_whole(const ArrayRef<T, R>& from, const ArrayRef<T, R>& to) {
   std::copy(in, in + from.size(), to.data());
 }
 
+// Asks the cache for the lines of n values from `first` ahead of their use,
+// for reading or, with ForWriting, for writing, where many columns are
+// streamed at once and in turn; reads and changes nothing.
+template <bool ForWriting = false, class T>
+void prefetch_values(const T* first, Index n) {
+  constexpr Index line_bytes = 64;
+  const char* bytes = reinterpret_cast<const char*>(first);
+  const Index size = n * static_cast<Index>(sizeof(T));
+  for (Index b = 0; b < size; b += line_bytes) __builtin_prefetch(bytes + b, ForWriting ? 1 : 0);
+  if (size > 0) __builtin_prefetch(bytes + size - 1, ForWriting ? 1 : 0);
+}
+
 }  // namespace kv

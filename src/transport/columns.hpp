@@ -32,14 +32,4 @@ Column<T> column(const ArrayRef<T, R>& a, I... trailing) {
   return Column<T>(&a(1, trailing...), a.extent(0));
 }
 
-// Asks the cache for the lines of n values from `first` ahead of their use,
-// where many columns are read at once and in turn; reads and changes nothing.
-template <class T>
-void prefetch_values(const T* first, Index n) {
-  const char* bytes = reinterpret_cast<const char*>(first);
-  const Index size = n * static_cast<Index>(sizeof(T));
-  for (Index b = 0; b < size; b += 64) __builtin_prefetch(bytes + b);
-  if (size > 0) __builtin_prefetch(bytes + size - 1);
-}
-
 }  // namespace kv::transport
